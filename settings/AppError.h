@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// The one kind of error a command raises when it cannot go on; the windows
+// catch it in one place and show its text to the clerk.
+class AppError : public std::exception {
+public:
+    explicit AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
