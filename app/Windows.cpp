@@ -1,10 +1,10 @@
 #include "app/Windows.h"
 
-#include "about/about.h"
-#include "app/main.h"
+#include "app/about/about.h"
+#include "app/book/book.h"
+#include "app/main/main.h"
+#include "app/settings/settings.h"
 #include "book/BookWindowSource.h"
-#include "book/book.h"
-#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,5 +1,5 @@
 #include "app/Windows.h"
-#include "app/main.h"
+#include "app/main/main.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "about/MakerSite.h"
+#include "site/MakerSite.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "applicant/SavedClauses.h"
 
-#include "settings/AnsiText.h"
-#include "settings/AppError.h"
-#include "settings/Conversion.h"
-#include "settings/DurableFile.h"
+#include "base/AnsiText.h"
+#include "base/AppError.h"
+#include "base/Conversion.h"
+#include "base/DurableFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "applicant/LegalizationFields.h"
+#include "base/DataDir.h"
 #include "clauses/Refusal.h"
-#include "settings/DataDir.h"
 
 #include <QList>
 #include <QString>

@@ -6,9 +6,9 @@
 #include "TextExtent.h"
 #include "UiSupport.h"
 #include "app/Windows.h"
-#include "app/main.h"
+#include "app/book/book.h"
+#include "app/main/main.h"
 #include "book/BookLabel.h"
-#include "book/book.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>

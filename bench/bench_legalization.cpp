@@ -6,10 +6,10 @@
 //    after typing included).
 #include "UiSupport.h"
 #include "app/Windows.h"
-#include "app/main.h"
+#include "app/main/main.h"
 #include "applicant/SavedClauses.h"
-#include "settings/AnsiText.h"
-#include "settings/DataDir.h"
+#include "base/AnsiText.h"
+#include "base/DataDir.h"
 
 #include <QApplication>
 #include <QComboBox>

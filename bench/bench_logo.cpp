@@ -1,7 +1,7 @@
 // Time to turn a 2000 x 1500 colour JPEG into the logo bitmap, as the clerk
 // waits for it after choosing a picture. Prints the median of several runs.
 
-#include "settings/LogoConversion.h"
+#include "logo/LogoConversion.h"
 #include "tests/JpegEncoder.h"
 
 #include <QElapsedTimer>

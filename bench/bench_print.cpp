@@ -5,10 +5,10 @@
 // printer. Leaves sheet-12.pdf in the folder for a look.
 #include "UiSupport.h"
 #include "app/Windows.h"
-#include "app/main.h"
-#include "book/book.h"
-#include "printing/PrintJob.h"
-#include "ui/PositionPanel.h"
+#include "app/book/book.h"
+#include "app/main/main.h"
+#include "app/printer/PrintJob.h"
+#include "app/widgets/PositionPanel.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // the filter alone and the filter plus refilling the applicant combo box, for
 // many typed texts (medians and worst cases in milliseconds).
 #include "applicant/SavedClauses.h"
-#include "settings/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <QApplication>
 #include <QComboBox>

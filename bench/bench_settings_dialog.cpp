@@ -5,10 +5,10 @@
 // saved clauses is sorted and filled at every show).
 //   bench_settings_dialog [category 0..6] [--hold ms] [--clauses N]
 #include "app/Windows.h"
-#include "app/main.h"
-#include "settings/AnsiText.h"
-#include "settings/DataDir.h"
-#include "settings/settings.h"
+#include "app/main/main.h"
+#include "app/settings/settings.h"
+#include "base/AnsiText.h"
+#include "base/DataDir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 //   bench_startup window     (internal) shows the main window, prints ms and KiB, exits
 //   bench_startup bare       (internal) shows a bare Qt window, prints ms and KiB, exits
 #include "app/Windows.h"
-#include "app/main.h"
-#include "settings/AnsiText.h"
-#include "settings/DataDir.h"
+#include "app/main/main.h"
+#include "base/AnsiText.h"
+#include "base/DataDir.h"
 #include "settings/FirstStart.h"
 #include "settings/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 #include "book/BookLabel.h"
 
+#include "base/Conversion.h"
 #include "printing/Pen.h"
-#include "settings/Conversion.h"
 
 namespace {
 

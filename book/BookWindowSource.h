@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/ClauseKind.h"
 #include "clauses/CopyVerificationClause.h"
 #include "clauses/LegalizationClause.h"
 #include "clauses/Numbering.h"
-#include "settings/ClauseKind.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #include "clauses/ClauseBatch.h"
 
+#include "base/DataDir.h"
 #include "printing/Pen.h"
 #include "printing/SheetJob.h"
-#include "settings/DataDir.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/ClauseKind.h"
 #include "clauses/CopyVerificationClause.h"
 #include "clauses/LegalizationClause.h"
 #include "clauses/MunicipalClause.h"
 #include "clauses/Numbering.h"
 #include "printing/ClauseFonts.h"
 #include "printing/SheetGeometry.h"
-#include "settings/ClauseKind.h"
 
 #include <QList>
 #include <exception>

@@ -1,8 +1,8 @@
 #include "clauses/CopyVerificationClause.h"
 
+#include "base/Conversion.h"
 #include "printing/ClauseFonts.h"
 #include "printing/Pen.h"
-#include "settings/Conversion.h"
 
 #include <iterator>
 

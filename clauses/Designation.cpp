@@ -1,6 +1,6 @@
 #include "clauses/Designation.h"
 
-#include "settings/Conversion.h"
+#include "base/Conversion.h"
 
 QString formatDesignation(const QString& tvar, const QString& bookChoice, const QString& bookText, int number,
                           int year) {

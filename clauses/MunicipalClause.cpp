@@ -1,9 +1,9 @@
 #include "clauses/MunicipalClause.h"
 
+#include "base/Conversion.h"
 #include "printing/ClauseFonts.h"
 #include "printing/Pen.h"
 #include "printing/Units.h"
-#include "settings/Conversion.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
 

@@ -1,8 +1,8 @@
 #include "journal/Journal.h"
 
+#include "base/AppError.h"
+#include "base/DurableFile.h"
 #include "clauses/Numbering.h"
-#include "settings/AppError.h"
-#include "settings/DurableFile.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
 

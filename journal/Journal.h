@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ClauseKind.h"
+#include "base/ClauseKind.h"
 
 #include <QDateTime>
 #include <QJsonObject>

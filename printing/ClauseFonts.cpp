@@ -1,7 +1,7 @@
 #include "printing/ClauseFonts.h"
 
-#include "settings/AppError.h"
-#include "settings/Conversion.h"
+#include "base/AppError.h"
+#include "base/Conversion.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
 

@@ -1,8 +1,8 @@
 #include "printing/SheetGeometry.h"
 
+#include "base/AppError.h"
+#include "base/Conversion.h"
 #include "printing/Units.h"
-#include "settings/AppError.h"
-#include "settings/Conversion.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
 
@@ -29,7 +29,7 @@ SheetGeometry SheetGeometry::read(const SettingsStore& settings) {
     SheetGeometry g;
     int* values[] = {&g.a, &g.b, &g.c, &g.d, &g.z, &g.y, &g.x, &g.w};
     for (int i = 0; i < Key::clauseSheet().size(); ++i)
-        *values[i] = Key::clauseSheet()[i].pixels(settings);
+        *values[i] = mmToDPI(settings, Key::clauseSheet()[i].integer(settings));
     // The origins are linear in column and row, so the corners bound them all.
     g.textOrigin(1);
     g.textOrigin(kPositions);
@@ -49,7 +49,7 @@ BookSheetGeometry BookSheetGeometry::read(const SettingsStore& settings) {
     BookSheetGeometry g;
     int* values[] = {&g.a, &g.b, &g.c, &g.d, &g.z, &g.y};
     for (int i = 0; i < Key::bookSheet().size(); ++i)
-        *values[i] = Key::bookSheet()[i].pixels(settings);
+        *values[i] = mmToDPI(settings, Key::bookSheet()[i].integer(settings));
     g.textOrigin(1);
     g.textOrigin(kPositions);
     return g;

@@ -1,6 +1,6 @@
 #include "printing/SheetRecorder.h"
 
-#include "settings/AppError.h"
+#include "base/AppError.h"
 
 #include <QPageSize>
 #include <QPdfWriter>

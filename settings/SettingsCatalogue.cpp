@@ -1,8 +1,6 @@
 #include "settings/SettingsCatalogue.h"
 
 #include "LorvenaVersion.h"
-#include "about/MakerSite.h"
-#include "printing/Units.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -49,10 +47,6 @@ std::optional<QString> Setting::stored(const SettingsStore& store) const {
     if (value != text(store, QStringLiteral("1")))
         return std::nullopt;
     return value;
-}
-
-int Setting::pixels(const SettingsStore& store) const {
-    return mmToDPI(store, integer(store));
 }
 
 void Setting::write(SettingsStore& store, const QString& value) const {
@@ -200,7 +194,7 @@ Setting bookCounter(int n) {
 }
 
 const Setting& makerServer() {
-    static const Setting s(QStringLiteral("Web"), QStringLiteral("Server"), latin1(MakerSite::kDefaultServer),
+    static const Setting s(QStringLiteral("Web"), QStringLiteral("Server"), QStringLiteral("www.lorvena.cz"),
                            K::Text);
     return s;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ClauseKind.h"
+#include "base/ClauseKind.h"
 
 #include <QList>
 #include <QString>
@@ -39,8 +39,6 @@ public:
     bool flag(const SettingsStore& store, const QString& defaultValue) const;
     // The value in the file, or nothing when the key is absent.
     std::optional<QString> stored(const SettingsStore& store) const;
-    // A length in millimetres as printer pixels at [Printer] dpi (read afresh).
-    int pixels(const SettingsStore& store) const;
 
     void write(SettingsStore& store, const QString& value) const;
     void write(SettingsStore& store, int value) const;

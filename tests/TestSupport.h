@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "settings/AnsiText.h"
-#include "settings/DataDir.h"
+#include "base/AnsiText.h"
+#include "base/DataDir.h"
 
 // A fresh APPDATA for one test function: create it in init(), drop it in
 // cleanup(). The data directory inside is created on demand.

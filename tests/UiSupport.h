@@ -8,10 +8,10 @@
 
 #include "TestSupport.h"
 #include "app/Windows.h"
-#include "app/main.h"
-#include "book/book.h"
+#include "app/book/book.h"
+#include "app/main/main.h"
+#include "app/widgets/PositionPanel.h"
 #include "settings/SettingsStore.h"
-#include "ui/PositionPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

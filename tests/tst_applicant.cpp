@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "applicant/SavedClauses.h"
-#include "settings/AppError.h"
+#include "base/AppError.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
+#include "base/AppError.h"
 #include "clauses/ClauseBatch.h"
 #include "printing/SheetGeometry.h"
-#include "settings/AppError.h"
 #include "settings/FirstStart.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingJob.h"

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
+#include "base/AppError.h"
 #include "book/BookDesignation.h"
 #include "book/BookFees.h"
 #include "book/BookLabel.h"
 #include "book/BookRecordChecks.h"
 #include "book/BookRecordFill.h"
 #include "printing/Pen.h"
-#include "settings/AppError.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingSurface.h"
 

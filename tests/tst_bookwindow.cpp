@@ -2,10 +2,10 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
+#include "app/book/book.h"
+#include "app/widgets/PositionPanel.h"
 #include "book/BookFees.h"
-#include "book/book.h"
 #include "settings/SettingsStore.h"
-#include "ui/PositionPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

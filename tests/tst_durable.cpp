@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 
 #include "applicant/SavedClauses.h"
-#include "settings/AppError.h"
-#include "settings/DurableFile.h"
-#include "settings/LogoConversion.h"
+#include "base/AppError.h"
+#include "base/DurableFile.h"
+#include "logo/LogoConversion.h"
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>

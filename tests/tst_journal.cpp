@@ -1,12 +1,12 @@
 #include "JournalSupport.h"
 #include "UiSupport.h"
 
+#include "app/journal/JournalWindow.h"
+#include "base/AppError.h"
+#include "base/DurableFile.h"
 #include "clauses/ParticularsJson.h"
 #include "journal/JournalRecorder.h"
-#include "journal/JournalWindow.h"
 #include "printing/SheetGeometry.h"
-#include "settings/AppError.h"
-#include "settings/DurableFile.h"
 #include "settings/SettingsCatalogue.h"
 #include "support/RecordingJob.h"
 

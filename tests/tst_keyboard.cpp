@@ -3,9 +3,9 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
-#include "about/about.h"
+#include "app/about/about.h"
+#include "app/settings/settings.h"
 #include "settings/SettingsCatalogue.h"
-#include "settings/settings.h"
 
 #include <QDesktopServices>
 #include <QListWidget>

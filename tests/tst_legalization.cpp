@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
+#include "app/book/book.h"
 #include "applicant/SavedClauses.h"
-#include "book/book.h"
 #include "settings/SettingsStore.h"
 
 #include <QAbstractItemView>

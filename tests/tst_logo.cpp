@@ -1,9 +1,9 @@
 #include "JpegEncoder.h"
 #include "TestSupport.h"
 
-#include "settings/AppError.h"
-#include "settings/LogoConversion.h"
-#include "settings/LogoPreview.h"
+#include "base/AppError.h"
+#include "logo/LogoConversion.h"
+#include "logo/LogoPreview.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
-#include "about/about.h"
-#include "book/book.h"
+#include "app/about/about.h"
+#include "app/book/book.h"
+#include "app/settings/settings.h"
+#include "app/widgets/PositionPanel.h"
 #include "settings/SettingsStore.h"
-#include "settings/settings.h"
-#include "ui/PositionPanel.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

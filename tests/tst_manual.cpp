@@ -3,7 +3,7 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 
-#include "about/ManualOpener.h"
+#include "site/ManualOpener.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>

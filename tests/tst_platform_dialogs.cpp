@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
-#include "settings/LogoFileDialog.h"
-#include "ui/Messages.h"
+#include "app/settings/LogoFileDialog.h"
+#include "app/widgets/Messages.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

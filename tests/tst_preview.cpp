@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
+#include "app/preview/PreviewWindow.h"
+#include "app/printer/PrintJob.h"
+#include "base/DataDir.h"
 #include "clauses/SheetPreview.h"
-#include "preview/PreviewWindow.h"
 #include "printing/Pen.h"
-#include "printing/PrintJob.h"
 #include "printing/SheetRecorder.h"
-#include "settings/DataDir.h"
 #include "support/RecordingJob.h"
 
 #include <QAction>

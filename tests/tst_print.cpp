@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
-#include "book/book.h"
+#include "app/book/book.h"
+#include "app/widgets/PositionPanel.h"
 #include "journal/Journal.h"
 #include "settings/SettingsStore.h"
-#include "ui/PositionPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

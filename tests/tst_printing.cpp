@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include "base/AppError.h"
 #include "printing/ClauseFonts.h"
 #include "printing/PainterSurface.h"
 #include "printing/Pen.h"
 #include "printing/SheetGeometry.h"
 #include "printing/Units.h"
-#include "settings/AppError.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingSurface.h"
 

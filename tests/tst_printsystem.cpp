@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
-#include "printing/PrintSystem.h"
-#include "settings/AppError.h"
+#include "app/printer/PrintSystem.h"
+#include "base/AppError.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "settings/AnsiText.h"
-#include "settings/AppError.h"
-#include "settings/Conversion.h"
+#include "base/AnsiText.h"
+#include "base/AppError.h"
+#include "base/Conversion.h"
 #include "settings/FirstStart.h"
 #include "settings/SettingsStore.h"
 

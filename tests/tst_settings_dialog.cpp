@@ -2,13 +2,13 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 
+#include "app/settings/LogoFileDialog.h"
+#include "app/settings/settings.h"
 #include "applicant/SavedClauses.h"
-#include "settings/AppError.h"
-#include "settings/JpegDecoder.h"
-#include "settings/LogoConversion.h"
-#include "settings/LogoFileDialog.h"
+#include "base/AppError.h"
+#include "logo/JpegDecoder.h"
+#include "logo/LogoConversion.h"
 #include "settings/SettingsStore.h"
-#include "settings/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

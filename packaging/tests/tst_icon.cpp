@@ -1,6 +1,6 @@
 // The desktop icon file must show what the program draws as its window icon:
 // the SVG is written by hand, the painter code may change.
-#include "ui/Artwork.h"
+#include "app/widgets/Artwork.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/AppError.h"
 #include "printing/SheetJob.h"
-#include "settings/AppError.h"
 #include "support/RecordingSurface.h"
 
 // A sheet job that records instead of printing, and can be told to fail

@@ -1,10 +1,10 @@
 // Prints batches of copy verifications for ever, as fast as it can, each
 // through the journal, the settings lock and a recorded sheet; some jobs
 // fail. A test kills it at random moments and checks what is left.
+#include "base/DataDir.h"
 #include "clauses/ClauseBatch.h"
 #include "journal/Journal.h"
 #include "journal/JournalRecorder.h"
-#include "settings/DataDir.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingJob.h"
