@@ -122,7 +122,14 @@ void TForm1::buildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
+    buildStatusBarAndTabs(client);
+    buildClauseBoxes(client);
+    buildPositionPanels(client);
+    buildCommandButtons(client);
+    buildDocumentCheckTimer();
+}
 
+void TForm1::buildStatusBarAndTabs(QWidget* client) {
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
@@ -140,7 +147,9 @@ void TForm1::buildControls() {
     TabControl1->setExpanding(false);
     TabControl1->setGeometry(2, 0, kClientWidth - 4, 22);
     connect(TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+}
 
+void TForm1::buildClauseBoxes(QWidget* client) {
     GroupBox1 = new QGroupBox(QStringLiteral("Nastavení doložky"), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox2 = new QGroupBox(QStringLiteral("Nastavení doložky"), client);
@@ -157,7 +166,9 @@ void TForm1::buildControls() {
     buildLegalizationBox();
     buildIntentionBox();
     buildApprovalBox();
+}
 
+void TForm1::buildPositionPanels(QWidget* client) {
     // Twelve label positions, two columns of six rows as on the sheet.
     for (int n = 1; n <= 12; ++n) {
         auto* p = new PositionPanel(QString::number(n), 10, client);
@@ -168,7 +179,9 @@ void TForm1::buildControls() {
         connect(p, &PositionPanel::clicked, this, [this, n] { PanelClick(n); });
         panels[n - 1] = p;
     }
+}
 
+void TForm1::buildCommandButtons(QWidget* client) {
     const int bx = 266;
     Button2 = Form::button(client, QStringLiteral("Button2"), QStringLiteral("&Označit všechny"),
                            QStringLiteral("Označí všechny štítky k tisku"));
@@ -214,7 +227,9 @@ void TForm1::buildControls() {
     Image1 = new QLabel(client);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->hide();
+}
 
+void TForm1::buildDocumentCheckTimer() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
@@ -308,7 +323,20 @@ void TForm1::buildLegalizationBox() {
     BitBtn1->setGeometry(301, 14, 44, 44);
     BitBtn1->setIcon(Artwork::cardReaderIcon());
     BitBtn1->setIconSize(QSize(34, 34));
+    buildOrderNumberRow(g);
+    buildApplicantRows(g);
+    buildDocumentRow(g);
+    Label18 = label(g, QStringLiteral("Label18"), QString());
+    DateTimePicker2 =
+        date(g, QStringLiteral("DateTimePicker2"), QStringLiteral("Zadejte datum provedení legalizace"));
+    ComboBox8 = dropDown(g, QStringLiteral("ComboBox8"), {}, -1, QStringLiteral("Vyberte jméno ověřovatele"));
+    Label18->setGeometry(8, 225, 110, 17);
+    row(121, 222, {{DateTimePicker2, 92}, {ComboBox8, 124}});
+    connectLegalizationBox();
+}
 
+void TForm1::buildOrderNumberRow(QGroupBox* g) {
+    using namespace Form;
     SpinEdit4 = spin(g, QStringLiteral("SpinEdit4"), OrderNumbers::kMinNumber, OrderNumbers::kMaxLegalization,
                      1, QStringLiteral("Pořadové číslo legalizace v ověřovací knize"));
     SpinEdit6 = spin(g, QStringLiteral("SpinEdit6"), 0, 2100, 0, QStringLiteral("Rok legalizace"));
@@ -325,7 +353,10 @@ void TForm1::buildLegalizationBox() {
          {SpinEdit6, 52},
          {ComboBox5, 0}});
     ComboBox5->setGeometry(ComboBox5->x(), 63, 345 - ComboBox5->x(), 21);
+}
 
+void TForm1::buildApplicantRows(QGroupBox* g) {
+    using namespace Form;
     row(8, 87,
         {{label(g, QStringLiteral("Label16"),
                 QStringLiteral("Jméno, příjmení, datum a místo narození žadatele"))}});
@@ -350,6 +381,10 @@ void TForm1::buildLegalizationBox() {
 
     Edit3 = edit(g, QStringLiteral("Edit3"), QStringLiteral("Zapište adresu pobytu žadatele"));
     row(8, 155, {{Edit3, 337}});
+}
+
+void TForm1::buildDocumentRow(QGroupBox* g) {
+    using namespace Form;
     row(8, 178,
         {{label(g, QStringLiteral("Label17"),
                 QStringLiteral("Druh, číslo dokladu, série (pro potřeby ověření)"))}});
@@ -371,14 +406,9 @@ void TForm1::buildLegalizationBox() {
                      QStringLiteral("Zobrazí více informací o procesu ověření dokladu."));
     Button8->setEnabled(false);
     row(8, 197, {{ComboBox7, 142}, {Edit4, 94}, {Edit1, 46}, {Button8, 43}});
+}
 
-    Label18 = label(g, QStringLiteral("Label18"), QString());
-    DateTimePicker2 =
-        date(g, QStringLiteral("DateTimePicker2"), QStringLiteral("Zadejte datum provedení legalizace"));
-    ComboBox8 = dropDown(g, QStringLiteral("ComboBox8"), {}, -1, QStringLiteral("Vyberte jméno ověřovatele"));
-    Label18->setGeometry(8, 225, 110, 17);
-    row(121, 222, {{DateTimePicker2, 92}, {ComboBox8, 124}});
-
+void TForm1::connectLegalizationBox() {
     connect(ComboBox15, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox15Change);
     // Every edit the clerk makes refilters the list. Key releases are not used:
     // while the list is open its popup receives them, not the field.
@@ -465,8 +495,24 @@ void TForm1::FormCreate() {
     SettingsStore& s = settings();
 
     move(Key::positionLeft().integer(s), Key::positionTop().integer(s));
-
     const QDate today = QDate::currentDate();
+    setStartDates(s, today);
+    writeFirstStartValues(s);
+    addVersionNotice(today);
+    fillTabs(s);
+    if (Key::prepareNext().flag(s))
+        setNextPrinted();
+    fillOfficersAndBodies(s);
+    fillBooks(s);
+    loadOrderNumber(ComboBox15, SpinEdit4);
+    loadOrderNumber(ComboBox16, SpinEdit2);
+
+    const QString place = Key::place().text(s);
+    Label9->setText(place);
+    Label18->setText(place);
+}
+
+void TForm1::setStartDates(SettingsStore& s, const QDate& today) {
     SpinEdit5->setValue(today.year());
     SpinEdit6->setValue(today.year());
     for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker4, DateTimePicker5})
@@ -479,15 +525,17 @@ void TForm1::FormCreate() {
     const QString resolution = Key::approvalNumber().text(s);
     DateTimePicker6->setDate(resolution.isEmpty() ? today : strToDate(Key::approvalDate().text(s)));
     Edit6->setText(resolution);
+}
 
-    writeFirstStartValues(s);
-
+void TForm1::addVersionNotice(const QDate& today) {
     auto* notice = new QLabel(
         QStringLiteral("© %1 Lorvena verze %2").arg(today.year()).arg(QLatin1String(kLorvenaVersion)),
         statusBar());
     notice->setObjectName(QStringLiteral("StatusPanel1"));
     statusBar()->addWidget(notice, 1);
+}
 
+void TForm1::fillTabs(SettingsStore& s) {
     {
         const QSignalBlocker block(TabControl1);
         for (ClauseKind kind : kClauseKinds)
@@ -497,10 +545,9 @@ void TForm1::FormCreate() {
             TabControl1->setCurrentIndex(0);
     }
     TabControl1Change();
+}
 
-    if (Key::prepareNext().flag(s))
-        setNextPrinted();
-
+void TForm1::fillOfficersAndBodies(SettingsStore& s) {
     for (int i = 1; i <= Key::kOfficers; ++i) {
         const QString name = Key::officer(i).text(s);
         if (!name.isEmpty()) {
@@ -520,30 +567,24 @@ void TForm1::FormCreate() {
     }
     for (QComboBox* c : {ComboBox4, ComboBox8, ComboBox11, ComboBox13})
         c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+}
 
-    {
-        const QSignalBlocker b15(ComboBox15);
-        const QSignalBlocker b16(ComboBox16);
-        for (int i = 1; i <= Key::kBooks; ++i) {
-            const QString book = Key::bookText(i).text(s);
-            if (book.isEmpty())
-                break;
-            ComboBox15->addItem(book);
-            ComboBox16->addItem(book);
-        }
-        auto select = [](QComboBox* c, int index) {
-            c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-        };
-        // The start reads an absent choice as no book.
-        select(ComboBox15, Key::chosenBook(ClauseKind::Legalization).integer(s, QStringLiteral("0")));
-        select(ComboBox16, Key::chosenBook(ClauseKind::CopyVerification).integer(s, QStringLiteral("0")));
+void TForm1::fillBooks(SettingsStore& s) {
+    const QSignalBlocker b15(ComboBox15);
+    const QSignalBlocker b16(ComboBox16);
+    for (int i = 1; i <= Key::kBooks; ++i) {
+        const QString book = Key::bookText(i).text(s);
+        if (book.isEmpty())
+            break;
+        ComboBox15->addItem(book);
+        ComboBox16->addItem(book);
     }
-    loadOrderNumber(ComboBox15, SpinEdit4);
-    loadOrderNumber(ComboBox16, SpinEdit2);
-
-    const QString place = Key::place().text(s);
-    Label9->setText(place);
-    Label18->setText(place);
+    auto select = [](QComboBox* c, int index) {
+        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+    };
+    // The start reads an absent choice as no book.
+    select(ComboBox15, Key::chosenBook(ClauseKind::Legalization).integer(s, QStringLiteral("0")));
+    select(ComboBox16, Key::chosenBook(ClauseKind::CopyVerification).integer(s, QStringLiteral("0")));
 }
 
 QString TForm1::selectedKind() const {

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDate;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -137,12 +138,26 @@ protected:
 private:
     void buildMenu();
     void buildControls();
+    void buildStatusBarAndTabs(QWidget* client);
+    void buildClauseBoxes(QWidget* client);
+    void buildPositionPanels(QWidget* client);
+    void buildCommandButtons(QWidget* client);
+    void buildDocumentCheckTimer();
     void setUpKeyboard();
     void buildCopyVerificationBox();
     void buildLegalizationBox();
+    void buildOrderNumberRow(QGroupBox* g);
+    void buildApplicantRows(QGroupBox* g);
+    void buildDocumentRow(QGroupBox* g);
+    void connectLegalizationBox();
     void buildIntentionBox();
     void buildApprovalBox();
     void FormCreate();
+    void setStartDates(SettingsStore& s, const QDate& today);
+    void addVersionNotice(const QDate& today);
+    void fillTabs(SettingsStore& s);
+    void fillOfficersAndBodies(SettingsStore& s);
+    void fillBooks(SettingsStore& s);
     void loadSavedClauses();
     void setUpApplicantData();
     void documentFieldChanged();
