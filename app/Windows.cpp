@@ -15,7 +15,7 @@ std::unique_ptr<TForm1> createWindows() {
     setUpApplication();
     auto form1 = std::make_unique<TForm1>();
     TForm1* main = form1.get();
-    main->Form2 = new TForm2(main, main->savedClauses());
+    main->Form2 = new TForm2(main, main->savedClauses(), [main]() -> QPrinter& { return main->printer(); });
     main->Form3 = new TForm3(main);
     main->Form5 = new TForm5(
         main, main->settings(), [main]() -> QPrinter& { return main->printer(); },

@@ -36,6 +36,16 @@ SheetGeometry SheetGeometry::read(const SettingsStore& settings) {
     return g;
 }
 
+SheetGeometry SheetGeometry::fromMillimetres(const std::array<int, 8>& mm, int dpi) {
+    SheetGeometry g;
+    int* values[] = {&g.a, &g.b, &g.c, &g.d, &g.z, &g.y, &g.x, &g.w};
+    for (std::size_t i = 0; i < mm.size(); ++i)
+        *values[i] = mmToDPI(mm[i], dpi);
+    g.textOrigin(1);
+    g.textOrigin(kPositions);
+    return g;
+}
+
 QPoint SheetGeometry::textOrigin(int position) const {
     checkPosition(position, kPositions);
     const int col = position % 2 == 1 ? 1 : 2;
@@ -50,6 +60,16 @@ BookSheetGeometry BookSheetGeometry::read(const SettingsStore& settings) {
     int* values[] = {&g.a, &g.b, &g.c, &g.d, &g.z, &g.y};
     for (int i = 0; i < Key::bookSheet().size(); ++i)
         *values[i] = mmToDPI(settings, Key::bookSheet()[i].integer(settings));
+    g.textOrigin(1);
+    g.textOrigin(kPositions);
+    return g;
+}
+
+BookSheetGeometry BookSheetGeometry::fromMillimetres(const std::array<int, 6>& mm, int dpi) {
+    BookSheetGeometry g;
+    int* values[] = {&g.a, &g.b, &g.c, &g.d, &g.z, &g.y};
+    for (std::size_t i = 0; i < mm.size(); ++i)
+        *values[i] = mmToDPI(mm[i], dpi);
     g.textOrigin(1);
     g.textOrigin(kPositions);
     return g;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <array>
 
 class SettingsStore;
 
@@ -23,6 +24,9 @@ struct SheetGeometry {
     // unusable dpi, or a sheet so large that its labels leave the range the
     // printer coordinates can take) before anything is printed.
     static SheetGeometry read(const SettingsStore& settings);
+    // The same from millimetres in the order a, b, c, d, z, y, x, w (values
+    // not yet saved, say), each converted on its own at dpi.
+    static SheetGeometry fromMillimetres(const std::array<int, 8>& mm, int dpi);
 
     // Top-left corner of the clause text on position 1 to 12 (left to right,
     // top to bottom). Throws AppError for any other position or an unusable sheet.
@@ -39,9 +43,13 @@ struct BookSheetGeometry {
     int y = 0; // text right of the left edge of a label
 
     static constexpr int kPositions = 6;
+    // A book label's width; the sheet's calibration has no key for it.
+    static constexpr int kLabelWidthMm = 133;
 
     // Reads [Stitky] ka, kb, kc, kd, kz, ky in that order, as SheetGeometry::read.
     static BookSheetGeometry read(const SettingsStore& settings);
+    // From millimetres in the order a, b, c, d, z, y.
+    static BookSheetGeometry fromMillimetres(const std::array<int, 6>& mm, int dpi);
 
     // Top-left corner of the record text on position 1 to 6 (top to bottom).
     QPoint textOrigin(int position) const;

@@ -6,13 +6,13 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-PrintJob::PrintJob(QPrinter& printer, int dpi) : m_printer(printer) {
+PrintJob::PrintJob(QPrinter& printer, int dpi, const QString& title) : m_printer(printer) {
     if (printer.outputFormat() == QPrinter::NativeFormat &&
         (printer.printerName().isEmpty() || QPrinterInfo::availablePrinterNames().isEmpty()))
         throw AppError(
             QStringLiteral("V systému není nainstalována žádná tiskárna. Nainstalujte tiskárnu nebo ji "
                            "vyberte tlačítkem „Vybrat tiskárnu“; nic nebylo vytištěno."));
-    printer.setDocName(kPrintJobTitle);
+    printer.setDocName(title);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(false);
     printer.setResolution(dpi);

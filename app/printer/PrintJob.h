@@ -20,12 +20,14 @@ inline const QString kPrintJobTitle = QStringLiteral("Tisk ověřovacích dolož
 // half-drawn page in the queue or a printer that cannot take the next job.
 class PrintJob {
 public:
-    PrintJob(QPrinter& printer, int dpi);
+    PrintJob(QPrinter& printer, int dpi, const QString& title = kPrintJobTitle);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
     DrawingSurface& surface() { return *m_surface; }
+    // The painter on the page, in printer pixels at dpi from the printable area's corner.
+    QPainter& painter() { return m_painter; }
     // Ends the job and hands it to the print system; throws when that fails.
     void finish();
 

@@ -1,6 +1,8 @@
 #include "app/settings/settings.h"
 
+#include "app/printer/PrintJob.h"
 #include "app/settings/CalibrationPicture.h"
+#include "app/settings/CalibrationPreview.h"
 #include "app/settings/LogoFileDialog.h"
 #include "app/settings/StepOnlySpinBox.h"
 #include "app/widgets/CentredPlacement.h"
@@ -13,6 +15,7 @@
 #include "base/DataDir.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoPreview.h"
+#include "printing/CalibrationPage.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
 
@@ -27,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -60,6 +64,7 @@ const int kSpinTops[] = {125, 157, 189, 221, 293, 325, 357, 389};
 const QString kCalibrationText = QStringLiteral("Pokud je potřeba zkalibrovat tisk\r\ndoložek na štítky, "
                                                 "můžete upravit\r\nparamtery dle obrázku vpravo.\r\n"
                                                 "hodnoty rozměrů se udávají v\r\nmilimetrech.");
+const QString kCalibrationJobTitle = QStringLiteral("Zkušební tisk štítků");
 const QString kSavedMessage =
     QStringLiteral("Nastavení bylo uloženo. Některé změny se projeví při příštím spuštění aplikace.");
 const QString kNothingSelectedMessage = QStringLiteral(
@@ -147,9 +152,9 @@ QPushButton* plainButton(QWidget* parent, const QString& name, const QString& ca
 
 } // namespace
 
-TForm2::TForm2(QWidget* main, SavedClauses& savedClauses)
+TForm2::TForm2(QWidget* main, SavedClauses& savedClauses, std::function<QPrinter&()> printer)
     : QDialog(main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_main(main),
-      m_savedClauses(savedClauses) {
+      m_savedClauses(savedClauses), m_printer(std::move(printer)) {
     setObjectName(QStringLiteral("Form2"));
     new CentredPlacement(this, main, true);
     setWindowTitle(QStringLiteral("Nastavení"));
@@ -209,6 +214,12 @@ void TForm2::buildControls() {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image3 = groupBox(12)->findChild<CalibrationPicture*>();
     Image3->setObjectName(QStringLiteral("Image3"));
+    Preview1 = groupBox(1)->findChild<CalibrationPreview*>();
+    Preview2 = groupBox(12)->findChild<CalibrationPreview*>();
+    Button7 = groupBox(1)->findChild<QPushButton*>(QStringLiteral("Button7"));
+    Button9 = groupBox(1)->findChild<QPushButton*>(QStringLiteral("Button9"));
+    Button8 = groupBox(12)->findChild<QPushButton*>(QStringLiteral("Button8"));
+    Button10 = groupBox(12)->findChild<QPushButton*>(QStringLiteral("Button10"));
 
     Button1 = plainButton(this, QStringLiteral("Button1"), QStringLiteral("&OK"),
                           QStringLiteral("Uloží nastavení a vrátí se do hlavní části programu"),
@@ -403,9 +414,33 @@ void TForm2::buildCalibration(QGroupBox* box, int firstSpin, int spinCount, int 
         l->setBuddy(spin);
     }
 
-    auto* picture = new CalibrationPicture(
-        firstSpin == 1 ? CalibrationSheet::Clauses : CalibrationSheet::BookLabels, box);
+    const bool bookSheet = firstSpin != 1;
+    auto* picture =
+        new CalibrationPicture(bookSheet ? CalibrationSheet::BookLabels : CalibrationSheet::Clauses, box);
     picture->setGeometry(208, 9, 481, 436);
+
+    // The same page as "Zkušební tisk" prints, shown in the picture's place
+    // while "Náhled" is down and redrawn as the values change.
+    auto* preview = new CalibrationPreview(box);
+    preview->setObjectName(bookSheet ? QStringLiteral("Preview2") : QStringLiteral("Preview1"));
+    preview->setGeometry(picture->geometry());
+    preview->hide();
+    QPushButton* print = plainButton(
+        box, bookSheet ? QStringLiteral("Button8") : QStringLiteral("Button7"),
+        QStringLiteral("Zkušební &tisk"),
+        QStringLiteral("Vytiskne obrysy štítků, křížky na začátku textu a měřítka v milimetrech podle hodnot "
+                       "vlevo (i neuložených); nic se nevydává ani neukládá"),
+        QRect(10, 418, 100, 23));
+    connect(print, &QPushButton::clicked, this, bookSheet ? &TForm2::Button8Click : &TForm2::Button7Click);
+    QPushButton* show = plainButton(
+        box, bookSheet ? QStringLiteral("Button10") : QStringLiteral("Button9"), QStringLiteral("&Náhled"),
+        QStringLiteral("Ukáže zkušební tisk místo obrázku vpravo"), QRect(114, 418, 80, 23));
+    show->setCheckable(true);
+    connect(show, &QPushButton::toggled, this,
+            [this, bookSheet](bool on) { showCalibrationPreview(bookSheet, on); });
+    for (int i = 0; i < spinCount; ++i)
+        connect(m_spinEdits.at(firstSpin + i - 1), &QSpinBox::valueChanged, this,
+                [this, bookSheet] { refreshCalibrationPreview(bookSheet); });
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -422,6 +457,8 @@ void TForm2::FormShow() {
 
     ListBox1->setCurrentRow(0);
     ListBox1Click();
+    Button9->setChecked(false);
+    Button10->setChecked(false);
     for (const Place& place : kGroupBoxPlaces)
         groupBox(place.box)->move(place.rect.topLeft());
     Label20->setText(kCalibrationText);
@@ -595,4 +632,63 @@ void TForm2::Button6Click() {
     const QString name = selected.constFirst()->text();
     guarded(this, [&] { clauses.removeFirstNamed(name); });
     fillSavedClauseList(clauses.names());
+}
+
+CalibrationPage TForm2::calibrationPage(bool bookSheet, int dpi, QSize printable) const {
+    if (bookSheet) {
+        std::array<int, 6> mm{};
+        for (std::size_t i = 0; i < mm.size(); ++i)
+            mm[i] = spinEdit(9 + int(i))->value();
+        return CalibrationPage::ofBookSheet(mm, dpi, printable);
+    }
+    std::array<int, 8> mm{};
+    for (std::size_t i = 0; i < mm.size(); ++i)
+        mm[i] = spinEdit(1 + int(i))->value();
+    return CalibrationPage::ofClauseSheet(mm, dpi, printable);
+}
+
+void TForm2::printCalibrationPage(bool bookSheet) {
+    guarded(this, [&] {
+        if (!m_settings)
+            m_settings = std::make_unique<SettingsStore>(DataDir::settingsFile());
+        const int dpi = Key::dpi().integer(*m_settings);
+        // Values that make no page are refused before a job is opened.
+        calibrationPage(bookSheet, dpi, a4Pixels(dpi));
+        QPrinter& printer = m_printer();
+        PrintJob job(printer, dpi, kCalibrationJobTitle);
+        const QSize printable = printer.pageLayout().paintRectPixels(dpi).size();
+        drawCalibrationPage(job.painter(), calibrationPage(bookSheet, dpi, printable));
+        job.finish();
+    });
+}
+
+void TForm2::Button7Click() {
+    printCalibrationPage(false);
+}
+
+void TForm2::Button8Click() {
+    printCalibrationPage(true);
+}
+
+void TForm2::showCalibrationPreview(bool bookSheet, bool shown) {
+    CalibrationPicture* picture = bookSheet ? Image3 : Image1;
+    CalibrationPreview* preview = bookSheet ? Preview2 : Preview1;
+    picture->setVisible(!shown);
+    preview->setVisible(shown);
+    if (shown)
+        refreshCalibrationPreview(bookSheet);
+}
+
+void TForm2::refreshCalibrationPreview(bool bookSheet) {
+    CalibrationPreview* preview = bookSheet ? Preview2 : Preview1;
+    if (!preview || !preview->isVisibleTo(this))
+        return;
+    // The page of an A4 sheet: asking the printer for its margins may wait on
+    // the print system, and the labels stand where they stand either way.
+    try {
+        const int dpi = m_settings ? Key::dpi().integer(*m_settings) : 600;
+        preview->setPage(calibrationPage(bookSheet, dpi, a4Pixels(dpi)));
+    } catch (const AppError& e) {
+        preview->setProblem(e.message());
+    }
 }

@@ -3,10 +3,14 @@
 #include <QDialog>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
 class CalibrationPicture;
+class CalibrationPreview;
+struct CalibrationPage;
+class QPrinter;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -23,8 +27,9 @@ class SavedClauses;
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    // Centres itself over `main`; the saved clauses are the main window's lists.
-    TForm2(QWidget* main, SavedClauses& savedClauses);
+    // Centres itself over `main`; the saved clauses are the main window's
+    // lists, and a calibration page prints on the program's printer.
+    TForm2(QWidget* main, SavedClauses& savedClauses, std::function<QPrinter&()> printer);
     ~TForm2() override;
 
     void setVisible(bool visible) override;
@@ -43,6 +48,13 @@ public:
     CalibrationPicture* Image3 = nullptr;
     QLabel* Label20 = nullptr;
     QLabel* Label62 = nullptr;
+    // "Zkušební tisk" and "Náhled" of the clause sheet (7, 9) and of the book sheet (8, 10).
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* Button10 = nullptr;
+    CalibrationPreview* Preview1 = nullptr; // in place of Image1 while "Náhled" is down
+    CalibrationPreview* Preview2 = nullptr; // in place of Image3
 
     // GroupBox1 to GroupBox12; there is no GroupBox4 (nullptr).
     QGroupBox* groupBox(int n) const { return m_groupBoxes.at(n - 1); }
@@ -62,6 +74,8 @@ public Q_SLOTS:
     void Button3Click();
     void Button5Click();
     void Button6Click();
+    void Button7Click();
+    void Button8Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,9 +95,16 @@ private:
     void loadLogoPreview();
     void fillSavedClauseList(const QStringList& names);
     void saveSettings();
+    // The calibration page of the clause sheet or the book sheet from the
+    // values in the spin boxes now, saved or not. Throws AppError.
+    CalibrationPage calibrationPage(bool bookSheet, int dpi, QSize printable) const;
+    void printCalibrationPage(bool bookSheet);
+    void showCalibrationPreview(bool bookSheet, bool shown);
+    void refreshCalibrationPreview(bool bookSheet);
 
     QWidget* m_main;
     SavedClauses& m_savedClauses;
+    std::function<QPrinter&()> m_printer;
     std::unique_ptr<SettingsStore> m_settings;
     std::array<QGroupBox*, 12> m_groupBoxes{};
     std::array<QCheckBox*, 5> m_checkBoxes{};
