@@ -11,9 +11,6 @@
 
 namespace {
 
-// Width of a book label; the sheet's calibration has no key for it.
-constexpr int kBookLabelWidthMm = 133;
-
 class LabelCloser : public BatchListener {
 public:
     explicit LabelCloser(SheetRecorder& recorder) : m_recorder(recorder) {}
@@ -35,7 +32,7 @@ QList<QRect> clauseLabels(const SettingsStore& settings) {
 
 QList<QRect> bookLabels(const SettingsStore& settings) {
     const BookSheetGeometry g = BookSheetGeometry::read(settings);
-    const int width = mmToDPI(settings, kBookLabelWidthMm);
+    const int width = mmToDPI(settings, BookSheetGeometry::kLabelWidthMm);
     QList<QRect> labels;
     for (int n = 1; n <= BookSheetGeometry::kPositions; ++n) {
         const QPoint text = g.textOrigin(n);
@@ -126,24 +123,27 @@ QList<LabelOverflow> findOverflows(const QList<DrawnRun>& runs, const QList<QRec
             lines.last() << &run;
         }
         // The edges as the print system sees them: a run may reach the last
-        // pixel of its label (x + width exclusive).
+        // pixel of its label (x + width exclusive). Every line that crosses
+        // an edge is named, by its run furthest past it.
         const int right = label.x() + label.width();
         const int bottom = label.y() + label.height();
-        for (int edge = 0; edge < 2; ++edge) {
-            LabelOverflow worst;
-            for (qsizetype l = 0; l < lines.size(); ++l)
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            for (const LabelOverflow::Edge edge : {LabelOverflow::Edge::Right, LabelOverflow::Edge::Bottom}) {
+                LabelOverflow worst;
                 for (const DrawnRun* run : lines[l]) {
-                    const int past = edge == 0 ? run->cell.x() + run->cell.width() - right
-                                               : run->cell.y() + run->cell.height() - bottom;
+                    const int past = edge == LabelOverflow::Edge::Right
+                                         ? run->cell.x() + run->cell.width() - right
+                                         : run->cell.y() + run->cell.height() - bottom;
                     if (past > worst.pixels) {
-                        worst.position = position;
-                        worst.edge = edge == 0 ? LabelOverflow::Edge::Right : LabelOverflow::Edge::Bottom;
                         worst.pixels = past;
                         worst.cell = run->cell;
-                        worst.line = lineName(lines[l], int(l) + 1, named);
                     }
                 }
-            if (worst.pixels > 0) {
+                if (worst.pixels <= 0)
+                    continue;
+                worst.position = position;
+                worst.edge = edge;
+                worst.line = lineName(lines[l], int(l) + 1, named);
                 worst.millimetres = worst.pixels * 25.4 / std::max(1, dpi);
                 found << worst;
             }
@@ -152,34 +152,64 @@ QList<LabelOverflow> findOverflows(const QList<DrawnRun>& runs, const QList<QRec
     return found;
 }
 
+QString positionList(QList<int> positions) {
+    std::sort(positions.begin(), positions.end());
+    QStringList parts;
+    for (qsizetype i = 0; i < positions.size();) {
+        qsizetype j = i;
+        while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1)
+            ++j;
+        parts << (j > i + 1 ? QStringLiteral("%1–%2").arg(positions[i]).arg(positions[j])
+                            : QString::number(positions[i]));
+        if (j == i + 1)
+            parts << QString::number(positions[j]);
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QStringList overflowLines(const QList<LabelOverflow>& overflows) {
+    const QLocale czech(QLocale::Czech);
+    // What runs over on each label, in the order of its lines.
+    QList<int> positions;
+    QStringList texts;
+    for (const LabelOverflow& o : overflows) {
+        const QString part = QStringLiteral("%1 o %2 mm za %3 okrajem")
+                                 .arg(o.line, czech.toString(o.millimetres, 'f', 1),
+                                      o.edge == LabelOverflow::Edge::Right ? QStringLiteral("pravým")
+                                                                           : QStringLiteral("spodním"));
+        if (positions.isEmpty() || positions.last() != o.position) {
+            positions << o.position;
+            texts << part;
+        } else {
+            texts.last() += QStringLiteral(", ") + part;
+        }
+    }
+    // Labels that run over alike (the same clause on a whole sheet) share a line.
+    QStringList distinct;
+    QList<QList<int>> sharing;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const qsizetype at = distinct.indexOf(texts[i]);
+        if (at < 0) {
+            distinct << texts[i];
+            sharing.append(QList<int>{positions[i]});
+        } else {
+            sharing[at] << positions[i];
+        }
+    }
+    QStringList lines;
+    for (qsizetype i = 0; i < distinct.size(); ++i)
+        lines << QStringLiteral("%1 %2: %3.")
+                     .arg(sharing[i].size() == 1 ? QStringLiteral("Štítek") : QStringLiteral("Štítky"),
+                          positionList(sharing[i]), distinct[i]);
+    return lines;
+}
+
 QString overflowQuestion(const QList<LabelOverflow>& overflows) {
     if (overflows.isEmpty())
         return {};
-    // The worst overflow is named; the first label with it when several tie.
-    const LabelOverflow* worst = &overflows.first();
-    QList<int> others;
-    for (const LabelOverflow& o : overflows) {
-        if (o.pixels > worst->pixels)
-            worst = &o;
-    }
-    for (const LabelOverflow& o : overflows)
-        if (o.position != worst->position && !others.contains(o.position))
-            others << o.position;
-    const QString edge =
-        worst->edge == LabelOverflow::Edge::Right ? QStringLiteral("pravý") : QStringLiteral("spodní");
-    QString question =
-        QStringLiteral("Text doložky na štítku %1 přesahuje %2 okraj štítku o %3 mm (řádek: %4).")
-            .arg(worst->position)
-            .arg(edge, QLocale(QLocale::Czech).toString(worst->millimetres, 'f', 1), worst->line);
-    if (!others.isEmpty()) {
-        QStringList numbers;
-        for (int p : others)
-            numbers << QString::number(p);
-        question += (others.size() == 1 ? QStringLiteral(" Přesahuje také na štítku %1.")
-                                        : QStringLiteral(" Přesahuje také na štítcích %1."))
-                        .arg(numbers.join(QStringLiteral(", ")));
-    }
-    return question + QStringLiteral(" Přesto tisknout?");
+    return QStringLiteral("Text doložky přesahuje okraj štítku:\n") + overflowLines(overflows).join(u'\n') +
+           QStringLiteral("\nPřesto tisknout?");
 }
 
 SheetPreview previewClauses(SettingsStore& settings, ClauseBatch& batch, const ClauseParticulars& particulars,

@@ -58,12 +58,21 @@ SheetPreview previewBookLabel(const SettingsStore& settings, int position,
 // The texts of a clause with the name of their line.
 QList<NamedText> namedTexts(const ClauseParticulars& particulars, const BatchSummary& summary);
 
-// Finds the runs past their label's right or bottom edge. Runs are grouped
-// into lines as the pen moves down; a line is named by the first named text
-// it shows, or by its number on the label.
+// Finds the lines that run past their label's right or bottom edge, in the
+// order of labels and of lines on each. Runs are grouped into lines as the
+// pen moves down; a line is named by the first named text it shows, or by
+// its opening words or its number on the label.
 QList<LabelOverflow> findOverflows(const QList<DrawnRun>& runs, const QList<QRect>& labels, int dpi,
                                    const QList<NamedText>& named);
+
+// Every line that runs over, grouped by label, one sentence a label
+// ("Štítek 9: jméno žadatele o 29,6 mm za pravým okrajem, ..."); labels that
+// run over alike share one ("Štítky 1–12: ...").
+QStringList overflowLines(const QList<LabelOverflow>& overflows);
 
 // The one question asked before printing text that runs over; empty when
 // nothing does.
 QString overflowQuestion(const QList<LabelOverflow>& overflows);
+
+// Positions as the clerk reads them: "3", "1–12", "2, 5–7".
+QString positionList(QList<int> positions);

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <functional>
 
 namespace {
@@ -132,7 +133,10 @@ private Q_SLOTS:
     void defaultsFitTheirLabels();
     void overflowIsFound_data();
     void overflowIsFound();
-    void questionNamesTheWorstOverflow();
+    void questionNamesEveryLine();
+    void everyLineThatRunsOverIsFound();
+    void previewOpensAtTheFirstLabelThatRunsOver();
+    void previewSaysWhenNothingIsMarked();
     void previewChangesNothing_data();
     void previewChangesNothing();
     void printFromThePreview();
@@ -309,13 +313,17 @@ void TestPreview::overflowIsFound() {
     QVERIFY(o.pixels > 0);
     QVERIFY(qAbs(o.millimetres - o.pixels * 25.4 / preview.dpi) < 1e-9);
     const QString question = overflowQuestion(preview.overflows);
-    QVERIFY2(question.startsWith(QStringLiteral("Text doložky na štítku 3 přesahuje %1 okraj štítku o ")
-                                     .arg(right ? QStringLiteral("pravý") : QStringLiteral("spodní"))),
+    const QStringList lines = question.split(u'\n');
+    QVERIFY2(lines.size() >= 3 && lines.first() == u"Text doložky přesahuje okraj štítku:" &&
+                 (lines[1].startsWith(QStringLiteral("Štítek 3: ")) ||
+                  lines[1].startsWith(QStringLiteral("Štítky 3, 4: "))) &&
+                 lines[1].contains(right ? QStringLiteral(" mm za pravým okrajem")
+                                         : QStringLiteral(" mm za spodním okrajem")) &&
+                 lines.last() == u"Přesto tisknout?",
              qPrintable(question));
-    QVERIFY2(question.endsWith(QStringLiteral(" Přesto tisknout?")), qPrintable(question));
 }
 
-void TestPreview::questionNamesTheWorstOverflow() {
+void TestPreview::questionNamesEveryLine() {
     auto overflow = [](int position, LabelOverflow::Edge edge, int pixels, const char* line) {
         LabelOverflow o;
         o.position = position;
@@ -325,15 +333,100 @@ void TestPreview::questionNamesTheWorstOverflow() {
         o.line = QString::fromUtf8(line);
         return o;
     };
+    const auto right = LabelOverflow::Edge::Right;
+    const auto bottom = LabelOverflow::Edge::Bottom;
     QCOMPARE(overflowQuestion({}), QString());
-    QCOMPARE(overflowQuestion({overflow(3, LabelOverflow::Edge::Right, 893, "jméno žadatele")}),
-             QStringLiteral("Text doložky na štítku 3 přesahuje pravý okraj štítku o 37,8 mm (řádek: jméno "
-                            "žadatele). Přesto tisknout?"));
-    QCOMPARE(overflowQuestion({overflow(1, LabelOverflow::Edge::Bottom, 24, "3. řádek"),
-                               overflow(5, LabelOverflow::Edge::Right, 118, "adresa žadatele"),
-                               overflow(6, LabelOverflow::Edge::Right, 118, "adresa žadatele")}),
-             QStringLiteral("Text doložky na štítku 5 přesahuje pravý okraj štítku o 5,0 mm (řádek: adresa "
-                            "žadatele). Přesahuje také na štítcích 1, 6. Přesto tisknout?"));
+    QCOMPARE(
+        overflowQuestion({overflow(3, right, 893, "jméno žadatele")}),
+        QStringLiteral("Text doložky přesahuje okraj štítku:\nŠtítek 3: jméno žadatele o 37,8 mm za pravým "
+                       "okrajem.\nPřesto tisknout?"));
+    // Every line of a label in one sentence; labels alike share theirs.
+    QCOMPARE(overflowLines(
+                 {overflow(1, bottom, 24, "3. řádek"), overflow(5, right, 118, "jméno žadatele"),
+                  overflow(5, right, 305, "adresa žadatele"), overflow(6, right, 118, "jméno žadatele"),
+                  overflow(6, right, 305, "adresa žadatele"), overflow(7, right, 118, "jméno žadatele"),
+                  overflow(9, right, 305, "adresa žadatele"), overflow(9, bottom, 47, "adresa žadatele")}),
+             QStringList({QStringLiteral("Štítek 1: 3. řádek o 1,0 mm za spodním okrajem."),
+                          QStringLiteral("Štítky 5, 6: jméno žadatele o 5,0 mm za pravým okrajem, adresa "
+                                         "žadatele o 12,9 mm za pravým okrajem."),
+                          QStringLiteral("Štítek 7: jméno žadatele o 5,0 mm za pravým okrajem."),
+                          QStringLiteral("Štítek 9: adresa žadatele o 12,9 mm za pravým okrajem, adresa "
+                                         "žadatele o 2,0 mm za spodním okrajem.")}));
+    QCOMPARE(positionList({12, 1, 2, 3, 5, 7, 8}), QStringLiteral("1–3, 5, 7, 8, 12"));
+}
+
+// A long name and a long address on the same label: both lines are named,
+// each by how far it runs past the edge, and one question asks about both.
+void TestPreview::everyLineThatRunsOverIsFound() {
+    auto f = createWindows();
+    fillLegalization(
+        *f, kLongApplicant,
+        QStringLiteral(
+            "Na Vyhlídce nad Údolím Svratky 1234/56a, Brno-Královo Pole, 612 00 Brno, Česká republika"));
+    const SheetPreview preview = measuredPreview(*f, ClauseKind::Legalization, {12});
+    QStringList lines;
+    for (const LabelOverflow& o : preview.overflows) {
+        QCOMPARE(o.position, 12);
+        lines << o.line;
+        const QRect label = preview.labels[11];
+        QCOMPARE(o.pixels, o.edge == LabelOverflow::Edge::Right ? o.cell.right() - label.right()
+                                                                : o.cell.bottom() - label.bottom());
+    }
+    QVERIFY2(lines.contains(QStringLiteral("jméno žadatele")) &&
+                 lines.contains(QStringLiteral("adresa žadatele")),
+             qPrintable(lines.join(u'|')));
+    const QString question = overflowQuestion(preview.overflows);
+    QCOMPARE(question.count(QStringLiteral("Štítek 12: ")), 1);
+    QVERIFY2(question.contains(QStringLiteral("jméno žadatele o ")) &&
+                 question.contains(QStringLiteral("adresa žadatele o ")),
+             qPrintable(question));
+}
+
+// Label 9 runs over: the preview opens with it in view, outlined, however
+// far down the sheet it is.
+void TestPreview::previewOpensAtTheFirstLabelThatRunsOver() {
+    auto f = createWindows();
+    fillLegalization(*f, kLongApplicant, kAddress);
+    mark(*f, {9, 10});
+    QRect shown;
+    QRect viewport;
+    int scrolled = -1;
+    QString summary;
+    WhenPreviewShown act([&](TForm7& w) {
+        QTest::qWait(20);
+        auto* scroll = child<QScrollArea>(w, "ScrollBox1");
+        const SheetPreview& sheet = w.view()->preview();
+        shown = QRect(w.view()->mapTo(scroll->viewport(), w.view()->onScreen(sheet.labels[8]).topLeft()),
+                      w.view()->onScreen(sheet.labels[8]).size());
+        viewport = scroll->viewport()->rect();
+        scrolled = scroll->verticalScrollBar()->value();
+        summary = child<QLabel>(w, "Label1")->text();
+        keepShot(w, QStringLiteral("preview-label-9"));
+        w.reject();
+    });
+    f->Nahledtisku1Click();
+    QCOMPARE(act.shown, 1);
+    QVERIFY2(scrolled > 0, "the preview opened at the top of the sheet");
+    QVERIFY2(viewport.contains(shown), qPrintable(QStringLiteral("label 9 at %1,%2 %3x%4 is not in view")
+                                                      .arg(shown.x())
+                                                      .arg(shown.y())
+                                                      .arg(shown.width())
+                                                      .arg(shown.height())));
+    QVERIFY2(summary.contains(QStringLiteral("Štítky 9, 10: jméno žadatele o ")), qPrintable(summary));
+}
+
+void TestPreview::previewSaysWhenNothingIsMarked() {
+    auto f = createWindows();
+    fillLegalization(*f, kApplicant, kAddress);
+    mark(*f, {});
+    QString summary;
+    WhenPreviewShown act([&](TForm7& w) {
+        summary = child<QLabel>(w, "Label1")->text();
+        w.reject();
+    });
+    f->Nahledtisku1Click();
+    QCOMPARE(act.shown, 1);
+    QVERIFY2(summary.startsWith(QStringLiteral("Není označen žádný štítek")), qPrintable(summary));
 }
 
 void TestPreview::previewChangesNothing_data() {
@@ -392,9 +485,7 @@ void TestPreview::previewChangesNothing() {
     QVERIFY(child<QCheckBox>(f, "CheckBox1")->isChecked());
     QVERIFY(!QFileInfo::exists(pdf));
     if (tab == u"LEGALIZACE")
-        QVERIFY2(summary.contains(QStringLiteral("Na štítcích 1–12 text přesahuje pravý okraj o ")) &&
-                     summary.contains(QStringLiteral("(řádek: jméno žadatele)")),
-                 qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Štítky 1–12: jméno žadatele o ")), qPrintable(summary));
 }
 
 // "Tisk" in the preview is the real "TISK": the job goes out and the
@@ -460,10 +551,10 @@ void TestPreview::overflowAsksBeforePrinting() {
     QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
     // Asked once; after OK the print goes on as ever (the saved clause is announced).
     QCOMPARE(boxes.texts.filter(QStringLiteral("přesahuje")).size(), 1);
-    QVERIFY2(
-        boxes.texts[0].startsWith(QStringLiteral("Text doložky na štítku 3 přesahuje pravý okraj štítku o ")),
-        qPrintable(boxes.texts[0]));
-    QVERIFY(boxes.texts[0].endsWith(QStringLiteral(" mm (řádek: jméno žadatele). Přesto tisknout?")));
+    QVERIFY2(boxes.texts[0].startsWith(
+                 QStringLiteral("Text doložky přesahuje okraj štítku:\nŠtítek 3: jméno žadatele o ")),
+             qPrintable(boxes.texts[0]));
+    QVERIFY(boxes.texts[0].endsWith(QStringLiteral(" mm za pravým okrajem.\nPřesto tisknout?")));
     if (answer == u"Zrušit") {
         QCOMPARE(dataFiles(), before);
         QVERIFY(!QFileInfo::exists(pdf));
@@ -546,9 +637,9 @@ void TestPreview::bookLabelOverflowAsks() {
     MessageBoxAnswerer boxes(QStringLiteral("Zrušit"));
     QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
     QCOMPARE(boxes.texts.size(), 1);
-    QVERIFY2(boxes.texts[0].contains(QStringLiteral("přesahuje pravý okraj štítku o ")),
+    QVERIFY2(boxes.texts[0].contains(QStringLiteral("Štítek 1: druh listiny o ")) &&
+                 boxes.texts[0].contains(QStringLiteral(" mm za pravým okrajem.")),
              qPrintable(boxes.texts[0]));
-    QVERIFY2(boxes.texts[0].contains(QStringLiteral("(řádek: druh listiny)")), qPrintable(boxes.texts[0]));
     QCOMPARE(dataFiles(), before);
     QVERIFY(!QFileInfo::exists(m_box->root() + QStringLiteral("/book.pdf")));
     QVERIFY(w.isVisible());

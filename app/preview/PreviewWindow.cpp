@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -23,50 +24,16 @@ constexpr double kZoomStep = 1.25;
 // The colour of a marked position on the main window's panels.
 const QColor kMarkColour(58, 203, 242);
 
-// Positions as the clerk reads them: "3", "1–12", "2, 5–7".
-QString positionList(QList<int> positions) {
-    std::sort(positions.begin(), positions.end());
-    QStringList parts;
-    for (qsizetype i = 0; i < positions.size();) {
-        qsizetype j = i;
-        while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1)
-            ++j;
-        parts << (j > i + 1 ? QStringLiteral("%1–%2").arg(positions[i]).arg(positions[j])
-                            : QString::number(positions[i]));
-        if (j == i + 1)
-            parts << QString::number(positions[j]);
-        i = j + 1;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-// One line per kind of overflow; labels that run over alike are named together.
+// What the clerk should know before printing: which lines run over, or that
+// nothing would print at all.
 QString overflowSummary(const SheetPreview& preview) {
+    if (preview.marked.isEmpty())
+        return QStringLiteral("Není označen žádný štítek, tisk by nic nevytiskl. Označte štítky, na které "
+                              "chcete tisknout.");
     if (preview.overflows.isEmpty())
         return QStringLiteral("Text se na označené štítky vejde.");
-    const QLocale czech(QLocale::Czech);
-    QStringList kinds;
-    QList<QList<int>> positions;
-    for (const LabelOverflow& o : preview.overflows) {
-        const QString kind = QStringLiteral("%1 okraj o %2 mm (řádek: %3)")
-                                 .arg(o.edge == LabelOverflow::Edge::Right ? QStringLiteral("pravý")
-                                                                           : QStringLiteral("spodní"),
-                                      czech.toString(o.millimetres, 'f', 1), o.line);
-        const qsizetype at = kinds.indexOf(kind);
-        if (at < 0) {
-            kinds << kind;
-            positions.append(QList<int>{o.position});
-        } else {
-            positions[at] << o.position;
-        }
-    }
-    QStringList lines;
-    for (qsizetype i = 0; i < kinds.size(); ++i)
-        lines << QStringLiteral("%1 %2 text přesahuje %3")
-                     .arg(positions[i].size() == 1 ? QStringLiteral("Na štítku")
-                                                   : QStringLiteral("Na štítcích"),
-                          positionList(positions[i]), kinds[i]);
-    return lines.join(u'\n') +
+    return QStringLiteral("Text přesahuje okraj štítku (orámováno červeně):\n") +
+           overflowLines(preview.overflows).join(u'\n') +
            QStringLiteral(
                "\nText se nezalamuje ani nezkracuje: zkraťte údaje nebo zmenšete písmo v Nastavení.");
 }
@@ -80,6 +47,13 @@ SheetView::SheetView(SheetPreview preview, QWidget* parent) : QWidget(parent), m
 
 QSize SheetView::pageSize() const {
     return QSize(qRound(kA4WidthMm * m_zoom), qRound(kA4HeightMm * m_zoom));
+}
+
+QRect SheetView::onScreen(const QRect& printerPixels) const {
+    const double scale = m_zoom * 25.4 / std::max(1, m_preview.dpi);
+    return QRectF(12 + printerPixels.x() * scale, 12 + printerPixels.y() * scale,
+                  printerPixels.width() * scale, printerPixels.height() * scale)
+        .toAlignedRect();
 }
 
 QSize SheetView::sizeHint() const {
@@ -160,7 +134,8 @@ TForm7::TForm7(QWidget* parent, SheetPreview preview)
                           Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint) {
     setObjectName(QStringLiteral("TForm7"));
     setWindowTitle(QStringLiteral("Náhled tisku"));
-    const bool over = !preview.overflows.isEmpty();
+    // Text over an edge, or nothing to print: either is worth a second look.
+    const bool over = !preview.overflows.isEmpty() || preview.marked.isEmpty();
     const QString summary = overflowSummary(preview);
 
     auto* buttons = new QHBoxLayout;
@@ -206,6 +181,28 @@ TForm7::TForm7(QWidget* parent, SheetPreview preview)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
     resize(size);
+}
+
+void TForm7::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_scrolledToFirst)
+        return;
+    m_scrolledToFirst = true;
+    // The clerk sees the first label that runs over without looking for it.
+    const SheetPreview& sheet = m_view->preview();
+    if (sheet.overflows.isEmpty())
+        return;
+    const int position = sheet.overflows.first().position;
+    if (position < 1 || position > sheet.labels.size())
+        return;
+    // Once the layout has given the scroll area its size: the label's top
+    // edge a little below the top of the view.
+    QTimer::singleShot(0, this, [this, position] {
+        const QRect label = m_view->onScreen(m_view->preview().labels[position - 1]);
+        constexpr int kMargin = 24;
+        m_scroll->verticalScrollBar()->setValue(label.top() - kMargin);
+        m_scroll->horizontalScrollBar()->setValue(label.left() - kMargin);
+    });
 }
 
 void TForm7::zoomTo(double pixelsPerMm) {

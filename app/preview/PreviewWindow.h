@@ -18,6 +18,9 @@ public:
     double zoom() const { return m_zoom; }
     void setZoom(double pixelsPerMm);
     QSize pageSize() const; // the page in screen pixels at the zoom
+    // A rectangle of the sheet (printer pixels) where the view shows it.
+    QRect onScreen(const QRect& printerPixels) const;
+    const SheetPreview& preview() const { return m_preview; }
     QSize sizeHint() const override;
 
     static constexpr double kMinZoom = 1.0;
@@ -48,10 +51,14 @@ public Q_SLOTS:
     void Button4Click(); // Zmenšit
     void Button5Click(); // Celá stránka
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void zoomTo(double pixelsPerMm);
 
     SheetView* m_view = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* Label1 = nullptr;
+    bool m_scrolledToFirst = false;
 };
