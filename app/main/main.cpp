@@ -637,11 +637,9 @@ void TForm1::setNextPrinted() {
 }
 
 void TForm1::Button5Click() {
-    if (!Form2)
-        return;
-    Form2->move(x() + frameGeometry().width() / 2 - Form2->frameGeometry().width() / 2,
-                y() + frameGeometry().height() / 2 - Form2->frameGeometry().height() / 2);
-    Form2->exec();
+    // The dialog places itself over this window when it is shown.
+    if (Form2)
+        Form2->exec();
 }
 
 void TForm1::Button3Click() {

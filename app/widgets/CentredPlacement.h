@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 
 class QWidget;
 
@@ -10,11 +12,14 @@ class QWidget;
 // left + (other's width - own width) / 2, top likewise, truncating toward
 // zero; with `keepOnScreen` a negative left or top becomes 0.
 //
-// A window's frame is known only once the window system has put it around
-// the shown window; placed by its client size alone, the dialog would stand
-// half a title bar too high. So place() is called when the dialog is shown,
-// takes the other window's frame for the dialog's until its own is known, and
-// places the dialog once more when its frame turns up elsewhere than meant.
+// A window's frame is known only once the window manager has put it around
+// the shown window, which on a busy machine can be long after the first
+// paint, and a window manager may set it more than once (a stub of 1 x 1
+// pixels first, with openbox). So place() is
+// called when the dialog is shown: it takes the other window's frame for the
+// dialog's until its own is known, and then watches the frame (on every move,
+// resize and activation, and on a short timer) until it has stood where the
+// rule says for a moment, placing the dialog again whenever it stands elsewhere.
 class CentredPlacement : public QObject {
     Q_OBJECT
 public:
@@ -30,9 +35,12 @@ protected:
 private:
     bool frameKnown() const;
     QPoint ruleFor(const QRect& ownFrame) const;
+    void check();
 
     QWidget* m_dialog;
     const QWidget* m_over;
     bool m_keepOnScreen;
-    bool m_waitingForFrame = false;
+    QTimer m_watch;
+    QElapsedTimer m_since;    // since the dialog was shown
+    qint64 m_rightSince = -1; // since it last came to stand where the rule says
 };
