@@ -74,15 +74,17 @@ template <typename W, typename T> W* child(const std::unique_ptr<T>& parent, con
 
 // A button's caption as the clerk reads it: without the '&' that marks the
 // underlined letter of its Alt key ("&&" is a plain '&').
-inline QString shownCaption(const QAbstractButton* button) {
+inline QString shownCaption(const QString& text) {
     QString out;
-    const QString text = button->text();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'&' && i + 1 < text.size())
             ++i;
         out += text[i];
     }
     return out;
+}
+inline QString shownCaption(const QAbstractButton* button) {
+    return shownCaption(button->text());
 }
 
 // Label position n of a window's sheet (Panel1 to Panel12 of the main

@@ -229,7 +229,8 @@ void TestBookWindow::controls() {
     QCOMPARE(child<QSpinBox>(w, "SpinEdit1")->toolTip(), QStringLiteral("První pořadové číslo vidimace"));
     QCOMPARE(child<QSpinBox>(w, "SpinEdit6")->toolTip(), QStringLiteral("Počet legalizací jednoho žadatele"));
     QVERIFY(child<QRadioButton>(w, "RadioButton1")->isChecked());
-    QCOMPARE(child<QLabel>(&w, "Label21")->text(),
+    // As the clerk reads it (its Alt letter underlined).
+    QCOMPARE(shownCaption(child<QLabel>(&w, "Label21")->text()),
              QStringLiteral("5. Druh dokladu                          ozn. státu        číslo dokladu"));
     // The three fields of item 5 stand side by side under their heading.
     QVERIFY(child<QLineEdit>(w, "Edit9")->geometry().right() < child<QLineEdit>(w, "Edit10")->x() &&

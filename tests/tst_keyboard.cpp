@@ -5,8 +5,10 @@
 
 #include "app/about/about.h"
 #include "app/settings/settings.h"
+#include "app/widgets/Keyboard.h"
 #include "settings/SettingsCatalogue.h"
 
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QMenuBar>
@@ -129,6 +131,10 @@ private Q_SLOTS:
     void captionsHintsAndMnemonics_data();
     void captionsHintsAndMnemonics();
     void noMnemonicClashes();
+    void altLettersReachEveryField_data();
+    void altLettersReachEveryField();
+    void dateFieldIsOneTabStop_data();
+    void dateFieldIsOneTabStop();
 
 private:
     std::unique_ptr<QTemporaryDir> m_cache;
@@ -488,43 +494,193 @@ void TestKeyboard::noMnemonicClashes() {
     for (QAction* a : f->menuBar()->actions())
         menuTitles << a->text();
     QCOMPARE(menuTitles, (QStringList{"&Program", "&Nápověda"}));
-
-    struct Scope {
-        const char* name;
-        QWidget* window; // its buttons are one scope; none for a menu
-        QStringList captions;
-    };
-    QList<Scope> scopes = {
-        {"main window", f.get(), menuTitles},
-        {"book window", f->Form5, {}},
-        {"settings", f->Form2, {}},
-        {"about box", f->Form3, {}},
-    };
+    // The windows' own letters, in every state they can be seen in: altLettersReachEveryField.
     // Every menu is a scope of its own.
     for (QMenu* m : f->findChildren<QMenu*>()) {
         QStringList items;
         for (QAction* a : m->actions())
             if (!a->isSeparator())
                 items << a->text();
-        scopes.append({"menu", nullptr, items});
+        for (const auto& [key, captions] : mnemonicUse({}, items))
+            QVERIFY2(captions.size() == 1,
+                     qPrintable(QStringLiteral("menu: %1 for %2").arg(key, captions.join(", "))));
     }
-    for (const Scope& s : scopes) {
-        // The main window owns the other windows; only its own buttons count for it.
-        QList<QAbstractButton*> own;
-        if (s.window)
-            for (QAbstractButton* b : s.window->findChildren<QAbstractButton*>())
-                if (b->window() == s.window)
-                    own << b;
-        int used = 0;
-        for (const auto& [key, captions] : mnemonicUse(own, s.captions)) {
-            QVERIFY2(
-                captions.size() == 1,
-                qPrintable(
-                    QStringLiteral("%1: %2 for %3").arg(QLatin1String(s.name), key, captions.join(", "))));
-            ++used;
+}
+
+void TestKeyboard::altLettersReachEveryField_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("fields");   // every field with a label, in all its states
+    QTest::addColumn<QStringList>("captions"); // label=caption as the clerk reads it
+    QTest::newRow("main window") << "Form1" << QStringList{"ComboBox16", "SpinEdit2",       "ComboBox1",
+                                                           "SpinEdit1",  "ComboBox3",       "SpinEdit3",
+                                                           "ComboBox9",  "ComboBox15",      "SpinEdit4",
+                                                           "ComboBox14", "ComboBox7",       "ComboBox10",
+                                                           "Edit2",      "DateTimePicker3", "DateTimePicker4",
+                                                           "ComboBox11", "DateTimePicker5", "Edit5",
+                                                           "Edit6",      "DateTimePicker6"}
+                                 << QStringList{"Label30=Označení ověřovací knihy:", "Label4=tento",
+                                                "Label16=Jméno, příjmení, datum a místo narození žadatele",
+                                                "Label23=Smlvouva schválena", "Label27=ze dne"};
+    QTest::newRow("settings") << "Form2"
+                              << QStringList{"ListBox1",  "Edit16",    "Edit17",    "Edit18",    "Edit19",
+                                             "Edit20",    "Edit10",    "Edit15",    "Edit1",     "ComboBox1",
+                                             "Edit33",    "Edit42",    "Edit21",    "Edit27",    "SpinEdit1",
+                                             "SpinEdit5", "SpinEdit8", "SpinEdit9", "SpinEdit14"}
+                              << QStringList{"Label17=Kategorie nastavení:",
+                                             "Label24=IČ organizace",
+                                             "Label35=Třetí řádek adresy ",
+                                             "Label44=Označení 1. knihy:",
+                                             "Label53=Označení 10. knihy:",
+                                             "Label5=Z [mm]",
+                                             "Label1=A [mm]"};
+    QTest::newRow("book window") << "Form5"
+                                 << QStringList{"SpinEdit1", "SpinEdit2", "SpinEdit3", "DateTimePicker1",
+                                                "ComboBox4", "SpinEdit7", "ComboBox5", "SpinEdit8",
+                                                "Edit2",     "ComboBox3", "SpinEdit4", "DateTimePicker2",
+                                                "Edit3",     "Edit4",     "Edit9",     "ComboBox1",
+                                                "Edit5",     "ComboBox2"}
+                                 << QStringList{"Label2=Od", "Label5=2. Datum provedení vidimace",
+                                                "Label21=5. Druh dokladu                          ozn. státu"
+                                                "        číslo dokladu"};
+}
+
+// In every state of the window (each tab, each category), Alt and the
+// letter of a label puts the cursor in the field it names, and no two
+// things seen together share a letter; the labels read as before.
+void TestKeyboard::altLettersReachEveryField() {
+    QFETCH(QString, window);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, captions);
+    AppDataSandbox box;
+    auto f = createWindows();
+    QWidget* w = window == u"Form1" ? f.get() : f->findChild<QWidget*>(window);
+    QVERIFY(w);
+    if (w != f.get()) {
+        // Shown as the program shows them: modal, the main window's keys asleep.
+        f->show();
+        w->setWindowModality(Qt::ApplicationModal);
+    }
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+
+    for (const QString& pair : captions) {
+        auto* label = w->findChild<QLabel*>(pair.section(u'=', 0, 0));
+        QVERIFY2(label, qPrintable(pair));
+        QCOMPARE(shownCaption(label->text()), pair.section(u'=', 1));
+        QVERIFY2(label->buddy() && !altLetter(label->text()).isNull(), qPrintable(label->text()));
+    }
+
+    // The states: the tabs of the main and the book window, the categories of the settings.
+    std::function<void(int)> select;
+    int states = 1;
+    if (auto* tabs = w->findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
+        states = tabs->count();
+        select = [tabs](int i) { tabs->setCurrentIndex(i); };
+    } else if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ListBox1"))) {
+        states = list->count();
+        select = [list](int i) { list->setCurrentRow(i); };
+    }
+    QVERIFY(states > 1);
+    QSet<QString> reached;
+    for (int state = 0; state < states; ++state) {
+        select(state);
+        QMap<QChar, QStringList> seen;
+        QList<QLabel*> labels;
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (c->window() != w || !c->isVisible())
+                continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(c); b && !altLetter(b->text()).isNull())
+                seen[altLetter(b->text())] << b->objectName();
+            if (auto* l = qobject_cast<QLabel*>(c); l && l->buddy() && l->buddy()->isVisible()) {
+                seen[altLetter(l->text())] << l->objectName();
+                labels << l;
+            }
         }
-        QVERIFY2(used > 0, s.name);
+        if (auto* bar = w->findChild<QMenuBar*>())
+            for (QAction* a : bar->actions())
+                seen[altLetter(a->text())] << a->text();
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            QVERIFY2(it.value().size() == 1 && !it.key().isNull(),
+                     qPrintable(QStringLiteral("state %1: Alt+%2 for %3")
+                                    .arg(state)
+                                    .arg(it.key())
+                                    .arg(it.value().join(u','))));
+        for (QLabel* l : labels) {
+            QWidget* field = l->buddy();
+            if (!field->isEnabled())
+                continue;
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key(altLetter(l->text()).unicode()), Qt::AltModifier);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now && (now == field || field->isAncestorOf(now)),
+                     qPrintable(QStringLiteral("Alt+%1 (%2) puts the cursor in %3, not %4")
+                                    .arg(altLetter(l->text()))
+                                    .arg(shownCaption(l->text()),
+                                         now ? now->objectName() : QStringLiteral("nothing"),
+                                         field->objectName())));
+            reached << field->objectName();
+        }
     }
+    for (const QString& field : fields)
+        QVERIFY2(reached.contains(field), qPrintable(field + QStringLiteral(" has no Alt letter")));
+}
+
+void TestKeyboard::dateFieldIsOneTabStop_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("main window") << "Form1"
+                                 << "DateTimePicker3";
+    QTest::newRow("book window") << "Form5"
+                                 << "DateTimePicker1";
+}
+
+// Tab leaves a date field at once, either way; Left and Right step between
+// day, month and year, and Up changes the one chosen.
+void TestKeyboard::dateFieldIsOneTabStop() {
+    QFETCH(QString, window);
+    QFETCH(QString, field);
+    AppDataSandbox box;
+    auto f = createWindows();
+    QWidget* w = window == u"Form1" ? f.get() : f->findChild<QWidget*>(window);
+    if (w != f.get())
+        f->show();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    if (auto* tabs = w->findChild<QTabBar*>(QStringLiteral("TabControl1")); tabs && window == u"Form1")
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == u"ZÁMĚR")
+                tabs->setCurrentIndex(i);
+    auto* date = w->findChild<QDateEdit*>(field);
+    QVERIFY(date && date->isVisible());
+    date->setDate(QDate(2025, 3, 14));
+    date->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), date);
+    press(Qt::Key_Tab);
+    QVERIFY2(focused() != date, "Tab stays in the date field");
+    press(Qt::Key_Backtab);
+    QCOMPARE(focused(), date);
+    press(Qt::Key_Backtab);
+    QVERIFY2(focused() != date, "Shift+Tab stays in the date field");
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), date);
+
+    date->setCurrentSectionIndex(0);
+    QCOMPARE(date->currentSection(), QDateTimeEdit::DaySection);
+    press(Qt::Key_Right);
+    QCOMPARE(date->currentSection(), QDateTimeEdit::MonthSection);
+    press(Qt::Key_Up);
+    QCOMPARE(date->date(), QDate(2025, 4, 14));
+    press(Qt::Key_Right);
+    QCOMPARE(date->currentSection(), QDateTimeEdit::YearSection);
+    press(Qt::Key_Right);
+    QCOMPARE(date->currentSection(), QDateTimeEdit::YearSection);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    QCOMPARE(date->currentSection(), QDateTimeEdit::DaySection);
+    press(Qt::Key_Up);
+    QCOMPARE(date->date(), QDate(2025, 4, 15));
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -168,6 +168,22 @@ void TForm5::buildControls() {
     Form::showKeysInHint(Button1, print);
     Form::showKeysInHint(Button2);
     stepTabsWithCtrlTab(this, TabControl1);
+    // The labels above their fields name them; those beside them do already.
+    for (const auto& [label, field] :
+         std::initializer_list<std::pair<const char*, QWidget*>>{{"Label5", DateTimePicker1},
+                                                                 {"Label22", ComboBox4},
+                                                                 {"Label25", ComboBox5},
+                                                                 {"Label8", Edit2},
+                                                                 {"Label20", ComboBox3},
+                                                                 {"Label12", DateTimePicker2},
+                                                                 {"Label15", Edit3},
+                                                                 {"Label16", Edit4},
+                                                                 {"Label21", Edit9},
+                                                                 {"Label17", ComboBox1},
+                                                                 {"Label18", Edit5},
+                                                                 {"Label19", ComboBox2}})
+        findChild<QLabel*>(QString::fromLatin1(label))->setBuddy(field);
+    giveAltLetters(this, {{GroupBox1}, {GroupBox2}});
 
     connect(TabControl1, &QTabBar::currentChanged, this, &TForm5::TabControl1Change);
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);

@@ -5,6 +5,9 @@
 #include "app/widgets/PositionPanel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
@@ -34,4 +37,10 @@ void TForm1::setUpKeyboard() {
     });
 
     stepTabsWithCtrlTab(this, TabControl1);
+
+    // Every field named by a label is reached with Alt and a letter of the
+    // label; the four clause boxes are never seen together.
+    for (const auto& [label, field] : {std::pair{"Label16", ComboBox14}, std::pair{"Label17", ComboBox7}})
+        findChild<QLabel*>(QString::fromLatin1(label))->setBuddy(field);
+    giveAltLetters(this, {{GroupBox1}, {GroupBox2}, {GroupBox3}, {GroupBox4}});
 }

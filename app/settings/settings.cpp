@@ -8,6 +8,7 @@
 #include "app/widgets/CentredPlacement.h"
 #include "app/widgets/Fonts.h"
 #include "app/widgets/FormBuilder.h"
+#include "app/widgets/Keyboard.h"
 #include "app/widgets/Messages.h"
 #include "applicant/SavedClauses.h"
 #include "base/AppError.h"
@@ -231,6 +232,30 @@ void TForm2::buildControls() {
 
     groupBox(5)->show();
     groupBox(9)->show();
+    giveFieldsAltLetters();
+}
+
+void TForm2::giveFieldsAltLetters() {
+    // The labels that stand above or below their fields; those beside their
+    // fields name them already.
+    const std::pair<const char*, QWidget*> named[] = {
+        {"Label17", ListBox1}, {"Label24", edit(16)},  {"Label26", edit(17)}, {"Label27", edit(18)},
+        {"Label34", edit(19)}, {"Label35", edit(20)},  {"Label12", edit(10)}, {"Label22", edit(15)},
+        {"Label19", edit(1)},  {"Label41", ComboBox1}, {"Label28", edit(21)}, {"Label29", edit(27)},
+    };
+    for (const auto& [label, field] : named)
+        findChild<QLabel*>(QString::fromLatin1(label))->setBuddy(field);
+    for (int i = 0; i < Key::kBooks; ++i)
+        findChild<QLabel*>(QStringLiteral("Label%1").arg(44 + i))->setBuddy(edit(33 + i));
+    // The categories are seen one at a time.
+    QList<QList<QWidget*>> panes;
+    for (const std::vector<int>& boxes : kCategoryBoxes) {
+        QList<QWidget*> pane;
+        for (int box : boxes)
+            pane << groupBox(box);
+        panes << pane;
+    }
+    giveAltLetters(this, panes);
 }
 
 TForm2::~TForm2() = default;

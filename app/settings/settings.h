@@ -87,6 +87,7 @@ private:
     void buildCopyAndLegalization();
     void buildBooks();
     void buildLegalActs();
+    void giveFieldsAltLetters();
     void buildCalibration(QGroupBox* box, int firstSpin, int spinCount, int firstLabel,
                           const char* textLabel);
 

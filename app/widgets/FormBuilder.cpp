@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,28 @@ public:
 
 private:
     int m_listWidth = 0;
+};
+
+// A date field that is one stop for Tab: the arrows Left and Right step
+// between its day, month and year, Up and Down change the one selected.
+class DateField : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool left = event->key() == Qt::Key_Left;
+        if ((left || event->key() == Qt::Key_Right) && event->modifiers() == Qt::NoModifier) {
+            const int to = currentSectionIndex() + (left ? -1 : 1);
+            if (to >= 0 && to < sectionCount())
+                setCurrentSectionIndex(to);
+            setSelectedSection(currentSection());
+            event->accept();
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+    }
 };
 
 } // namespace
@@ -79,7 +102,7 @@ QLineEdit* edit(QWidget* parent, const QString& name, const QString& hint) {
 }
 
 QDateEdit* date(QWidget* parent, const QString& name, const QString& hint) {
-    auto* d = named(new QDateEdit(parent), name, hint);
+    auto* d = named(new DateField(parent), name, hint);
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     d->setCalendarPopup(true);
     d->setMinimumDate(QDate(1900, 1, 1));
@@ -118,7 +141,13 @@ void setDropDownWidth(QComboBox* combo, int width) {
 }
 
 void row(int x, int y, std::initializer_list<Cell> cells, int gap) {
+    QLabel* naming = nullptr;
     for (const Cell& c : cells) {
+        // A label names the field that follows it on its line.
+        auto* l = qobject_cast<QLabel*>(c.widget);
+        if (naming && !l && !naming->buddy())
+            naming->setBuddy(c.widget);
+        naming = l && !l->text().isEmpty() ? l : nullptr;
         const int w = c.width > 0 ? c.width : c.widget->sizeHint().width();
         const bool isLabel = qobject_cast<QLabel*>(c.widget) != nullptr;
         const int h = isLabel ? c.widget->sizeHint().height() : 21;

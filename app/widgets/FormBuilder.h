@@ -27,6 +27,7 @@ QComboBox* editableCombo(QWidget* parent, const QString& name, const QStringList
                          const QString& hint = {});
 QSpinBox* spin(QWidget* parent, const QString& name, int min, int max, int value, const QString& hint = {});
 QLineEdit* edit(QWidget* parent, const QString& name, const QString& hint = {});
+// A date field that Tab leaves in one step; Left and Right move between its parts.
 QDateEdit* date(QWidget* parent, const QString& name, const QString& hint = {});
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {});
 QCheckBox* check(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {});
@@ -43,7 +44,8 @@ void setDropDownWidth(QComboBox* combo, int width);
 
 // Places widgets left to right on one line at height y, starting at x; a
 // width of 0 keeps the widget's natural width. Controls are 21 pixels high
-// and labels are centred on them.
+// and labels are centred on them. A label directly before a field names it
+// (becomes its buddy), unless it names another already.
 struct Cell {
     QWidget* widget;
     int width = 0;
