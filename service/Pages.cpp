@@ -99,40 +99,83 @@ QByteArray faq() {
             "<p>Postup je popsán na stránce <a href=\"/edoklady\">eDoklady</a>.</p>\n"));
 }
 
+namespace {
+
+// An installer's system, told by its name: each system has its own steps and
+// its own data folder, and a page that mixes them misleads.
+enum class InstallerSystem { Linux, Windows, Other };
+
+InstallerSystem systemOf(const QString& name) {
+    if (name.endsWith(u".deb", Qt::CaseInsensitive))
+        return InstallerSystem::Linux;
+    if (name.endsWith(u".exe", Qt::CaseInsensitive) || name.endsWith(u".msi", Qt::CaseInsensitive))
+        return InstallerSystem::Windows;
+    return InstallerSystem::Other;
+}
+
+QString links(const QStringList& names) {
+    QString html;
+    for (const QString& name : names)
+        html += QStringLiteral("<p><a href=\"/download/%1\">Stáhnout instalační soubor %2</a></p>\n")
+                    .arg(escaped(name), escaped(name));
+    return html;
+}
+
+QString linuxSection(const QStringList& packages) {
+    QString commands;
+    for (const QString& name : packages)
+        commands += QStringLiteral("sudo apt install ./%1\n").arg(escaped(name));
+    return QStringLiteral("<h2>Linux (Debian, Ubuntu)</h2>\n") + links(packages) +
+           QStringLiteral(
+               "<p>Stáhněte balíček a nainstalujte ho jako správce příkazem</p>\n<pre>%1</pre>\n"
+               "<p>Balíček <code>lorvena</code> je program pro ověřovatele, <code>lorvena-service</code> "
+               "webová služba pro server. Novou verzi nainstalujete stejně; nastavení, pořadová čísla, "
+               "uložené doložky i logo zůstávají ve složce <code>~/.local/share/Lorvena</code> každého "
+               "uživatele a nová verze je převezme.</p>\n")
+               .arg(commands);
+}
+
+QString windowsSection(const QStringList& installers) {
+    return QStringLiteral("<h2>Windows</h2>\n") + links(installers) +
+           QStringLiteral(
+               "<ol>\n<li>Zavřete program Lorvena.</li>\n"
+               "<li>Spusťte instalační soubor a potvrďte instalaci do stejné složky jako dosud.</li>\n"
+               "<li>Spusťte program. Nastavení, pořadová čísla ověřovacích knih, uložené doložky i logo "
+               "zůstávají ve složce <code>%APPDATA%\\Lorvena</code> a nová verze je převezme.</li>\n"
+               "</ol>\n");
+}
+
+} // namespace
+
 QByteArray download(const QString& version, const QStringList& installerNames) {
     QString body =
         QStringLiteral("<p>Nejnovější verze programu Lorvena je <b>%1</b>.</p>\n").arg(escaped(version));
-    QStringList packages;
+    QStringList linux;
+    QStringList windows;
+    QStringList other;
     for (const QString& name : installerNames) {
-        body += QStringLiteral("<p><a href=\"/download/%1\">Stáhnout instalační soubor %2</a></p>\n")
-                    .arg(escaped(name), escaped(name));
-        if (name.endsWith(u".deb"))
-            packages.append(name);
+        switch (systemOf(name)) {
+        case InstallerSystem::Linux:
+            linux << name;
+            break;
+        case InstallerSystem::Windows:
+            windows << name;
+            break;
+        case InstallerSystem::Other:
+            other << name;
+            break;
+        }
     }
-    if (!packages.isEmpty()) {
-        QString commands;
-        for (const QString& name : packages)
-            commands += QStringLiteral("sudo apt install ./%1\n").arg(escaped(name));
-        body +=
-            QStringLiteral(
-                "<h2>Instalace na Linuxu (Debian, Ubuntu)</h2>\n"
-                "<p>Stáhněte balíček a nainstalujte ho jako správce příkazem</p>\n<pre>%1</pre>\n"
-                "<p>Balíček <code>lorvena</code> je program pro ověřovatele, <code>lorvena-service</code> "
-                "webová služba pro server. Novou verzi nainstalujete stejně; nastavení a data zůstávají "
-                "ve složce <code>~/.local/share/Lorvena</code> každého uživatele.</p>\n")
-                .arg(commands);
-    }
-    if (installerNames.isEmpty()) {
+    if (!windows.isEmpty())
+        body += windowsSection(windows);
+    if (!linux.isEmpty())
+        body += linuxSection(linux);
+    if (!other.isEmpty())
+        body += QStringLiteral("<h2>Další soubory</h2>\n") + links(other);
+    if (installerNames.isEmpty())
         body += QStringLiteral("<p>Instalační soubor vám na požádání pošle autor programu.</p>\n");
-    }
-    body += QStringLiteral(
-        "<h2>Instalace nové verze</h2>\n"
-        "<ol>\n<li>Zavřete program Lorvena.</li>\n"
-        "<li>Spusťte instalační soubor a potvrďte instalaci do stejné složky jako dosud.</li>\n"
-        "<li>Spusťte program. Nastavení, pořadová čísla ověřovacích knih, uložené doložky i logo "
-        "zůstávají ve složce <code>%APPDATA%\\Lorvena</code> a nová verze je převezme.</li>\n</ol>\n"
-        "<p>Verzi, kterou máte, ukazuje stavový řádek hlavního okna a okno "
-        "<b>Nápověda</b> → <b>Informace o programu</b>.</p>\n");
+    body += QStringLiteral("<p>Verzi, kterou máte, ukazuje stavový řádek hlavního okna a okno "
+                           "<b>Nápověda</b> → <b>Informace o programu</b>.</p>\n");
     return layout(QStringLiteral("Stáhnout nejnovější verzi"), body);
 }
 

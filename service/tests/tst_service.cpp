@@ -1,5 +1,6 @@
 #include "AnswerCache.h"
 #include "DocumentQuery.h"
+#include "Pages.h"
 #include "RateLimiter.h"
 #include "RegisterAnswer.h"
 #include "ServiceClient.h"
@@ -780,6 +781,54 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("<html lang=\"cs\">")));
         for (const QString& text : present)
             QVERIFY2(html.contains(text), qPrintable(text));
+    }
+
+    // Each installer is offered with its own system's steps and data folder
+    // only: a clerk on Windows never reads apt, one on Linux never %APPDATA%.
+    void downloadPageKeepsSystemsApart_data() {
+        QTest::addColumn<QStringList>("installers");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<bool>("linux");
+        QTest::newRow("both") << QStringList{"lorvena_7.41_amd64.deb", "lorvena-service_7.41_amd64.deb",
+                                             "lorvena-setup.exe"}
+                              << true << true;
+        QTest::newRow("Debian packages only") << QStringList{"lorvena_7.41_amd64.deb"} << false << true;
+        QTest::newRow("Windows installer only") << QStringList{"lorvena-setup.exe"} << true << false;
+        QTest::newRow("none") << QStringList() << false << false;
+    }
+    void downloadPageKeepsSystemsApart() {
+        QFETCH(QStringList, installers);
+        QFETCH(bool, windows);
+        QFETCH(bool, linux);
+        const QString html = QString::fromUtf8(Pages::download(QStringLiteral("7.41"), installers));
+        // The page's sections, by their headings.
+        QMap<QString, QString> sections;
+        const QStringList parts = html.split(QStringLiteral("<h2>"));
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            sections.insert(parts[i].section(QStringLiteral("</h2>"), 0, 0), parts[i]);
+        const QString windowsText = sections.value(QStringLiteral("Windows"));
+        const QString linuxText = sections.value(QStringLiteral("Linux (Debian, Ubuntu)"));
+        QCOMPARE(!windowsText.isEmpty(), windows);
+        QCOMPARE(!linuxText.isEmpty(), linux);
+        const QStringList windowsMarks = {
+            QStringLiteral("%APPDATA%"), QStringLiteral("Spusťte instalační soubor"), QStringLiteral(".exe")};
+        const QStringList linuxMarks = {QStringLiteral("apt install"),
+                                        QStringLiteral("~/.local/share/Lorvena"), QStringLiteral(".deb")};
+        for (const QString& mark : windowsMarks) {
+            QCOMPARE(html.contains(mark), windows);
+            QVERIFY2(!linuxText.contains(mark), qPrintable(mark));
+            if (windows)
+                QVERIFY2(windowsText.contains(mark), qPrintable(mark));
+        }
+        for (const QString& mark : linuxMarks) {
+            QCOMPARE(html.contains(mark), linux);
+            QVERIFY2(!windowsText.contains(mark), qPrintable(mark));
+            if (linux)
+                QVERIFY2(linuxText.contains(mark), qPrintable(mark));
+        }
+        for (const QString& name : installers)
+            QCOMPARE(html.count(QStringLiteral("href=\"/download/%1\"").arg(name)), 1);
+        QCOMPARE(html.contains(QStringLiteral("na požádání")), installers.isEmpty());
     }
 
     // Files given with --installer are offered on the download page and served
