@@ -235,13 +235,21 @@ void TestCalibration::previewShowsTheValuesBeingEdited() {
     d->spinEdit(5)->setValue(20);
     QCOMPARE(d->Preview1->page()->origins.first(),
              SheetGeometry::fromMillimetres({5, 2, 47, 0, 20, 2, 78, 15}, 600).textOrigin(1));
-    // The next showing starts with the picture again.
+    // The next showing starts with the picture again; a resolution that is
+    // no number leaves no page, but the reason.
     d->reject();
+    SettingsStore(DataDir::settingsFile())
+        .WriteString(QStringLiteral("Printer"), QStringLiteral("dpi"), QStringLiteral("šest set"));
     d->show();
     QVERIFY(QTest::qWaitForWindowExposed(d));
     d->ListBox1->setCurrentRow(5);
     QVERIFY(d->Image1->isVisible());
     QVERIFY(!d->Preview1->isVisible());
+    QTest::mouseClick(d->Button9, Qt::LeftButton);
+    QVERIFY(!d->Preview1->page());
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(d->Button7, Qt::LeftButton);
+    QCOMPARE(answerer.texts, QStringList{QStringLiteral("'šest set' is not a valid integer value")});
     d->reject();
 }
 

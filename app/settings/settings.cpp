@@ -701,10 +701,10 @@ void TForm2::refreshCalibrationPreview(bool bookSheet) {
         return;
     // The page of an A4 sheet: asking the printer for its margins may wait on
     // the print system, and the labels stand where they stand either way.
-    try {
-        const int dpi = m_settings ? Key::dpi().integer(*m_settings) : 600;
-        preview->setPage(calibrationPage(bookSheet, dpi, a4Pixels(dpi)));
-    } catch (const AppError& e) {
-        preview->setProblem(e.message());
-    }
+    // Values that make no page say why in its place.
+    if (const std::optional<QString> problem = errorOf([&] {
+            const int dpi = m_settings ? Key::dpi().integer(*m_settings) : 600;
+            preview->setPage(calibrationPage(bookSheet, dpi, a4Pixels(dpi)));
+        }))
+        preview->setProblem(*problem);
 }

@@ -46,6 +46,9 @@ public:
     using QDateEdit::QDateEdit;
 
 protected:
+    // The date edit's own version steps through day, month and year first;
+    // skipping it on purpose is what makes Tab leave at once.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
     void keyPressEvent(QKeyEvent* event) override {
         const bool left = event->key() == Qt::Key_Left;
