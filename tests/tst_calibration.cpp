@@ -10,6 +10,7 @@
 #include "printing/SheetGeometry.h"
 #include "settings/SettingsStore.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QListWidget>
@@ -60,6 +61,22 @@ QPointF crossCentre(const QImage& page, QPoint expected, int arm) {
     if (rows == 0 || columns == 0)
         return {-1, -1};
     return {columnSum / columns, rowSum / rows};
+}
+
+// The first job with this title that was not among `before`: the capture
+// queue may take other programs' jobs meanwhile.
+QString waitForJobTitled(const QStringList& before, const QString& title) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        for (const QString& job : capturedJobs()) {
+            const QString path = kCaptureDir + u'/' + job;
+            if (!before.contains(job) && jobTitle(path) == title)
+                return path;
+        }
+        QTest::qWait(100);
+    }
+    return {};
 }
 
 QImage rasterise(const QString& pdf, int dpi, const QString& folder) {
@@ -190,9 +207,8 @@ void TestCalibration::printedCrossesLandOnTheTextOrigins() {
     QCOMPARE(readBytes(DataDir::settingsFile()), settingsBefore);
     d->reject();
     if (throughCups) {
-        pdf = waitForNewJob(before);
-        QVERIFY2(!pdf.isEmpty(), "no job reached the capture queue");
-        QCOMPARE(jobTitle(pdf), QStringLiteral("Zkušební tisk štítků"));
+        pdf = waitForJobTitled(before, QStringLiteral("Zkušební tisk štítků"));
+        QVERIFY2(!pdf.isEmpty(), "no job titled \"Zkušební tisk štítků\" reached the capture queue");
     }
 
     // With LORVENA_CALIBRATION_PDFS set, keeps the printed pages there.

@@ -9,6 +9,8 @@
 #include "app/settings/settings.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -26,6 +28,11 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
             reason = QStringLiteral("Xvfb is not installed (xvfb)");
+            return;
+        }
+        if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                               QStringLiteral("/platforms/libqxcb.so"))) {
+            reason = QStringLiteral("Qt's X11 platform plugin is missing (qt6-qpa-plugins)");
             return;
         }
         if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
