@@ -178,8 +178,6 @@ QRect settledFrame(QWidget* w) {
     while (t.elapsed() < 5000) {
         QTest::qWait(30);
         const QRect now = xFrame(w);
-        if (qEnvironmentVariableIsSet("PLACEMENT_DEBUG") && now != last)
-            qDebug() << t.elapsed() << now << w->frameGeometry();
         if (now != last || now.isEmpty()) {
             last = now;
             stableSince = t.elapsed();
