@@ -645,13 +645,13 @@ QList<Journal::Gap> Journal::gaps(const SettingsStore& settings) const {
         // designation of its latest row.
         QSqlQuery q(QSqlDatabase::database(m_connection));
         q.setForwardOnly(true);
-        if (!q.exec(
-                QStringLiteral(
-                    "SELECT v.citac, v.rok, MAX(v.cislo), "
-                    "(SELECT kniha_text FROM vydana w WHERE w.citac = v.citac ORDER BY w.id DESC LIMIT 1) "
-                    "FROM vydana v WHERE v.stav IN %1 AND v.rok = (SELECT MAX(rok) FROM vydana u "
-                    "WHERE u.citac = v.citac AND u.stav IN %1) GROUP BY v.citac, v.rok ORDER BY v.citac")
-                    .arg(kIssuedStates)))
+        if (!q.exec(QStringLiteral(
+                        "SELECT v.citac, v.rok, MAX(v.cislo), "
+                        "(SELECT kniha_text FROM vydana w WHERE w.citac = v.citac AND w.kniha_text <> '' "
+                        "ORDER BY w.id DESC LIMIT 1) "
+                        "FROM vydana v WHERE v.stav IN %1 AND v.rok = (SELECT MAX(rok) FROM vydana u "
+                        "WHERE u.citac = v.citac AND u.stav IN %1) GROUP BY v.citac, v.rok ORDER BY v.citac")
+                        .arg(kIssuedStates)))
             fail(m_path, q.lastError(), Access::Read);
         QList<Top> found;
         while (q.next())
