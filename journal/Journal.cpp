@@ -221,7 +221,9 @@ int sqliteCode(const QSqlError& error) {
 
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
 constexpr int kSqliteNotADatabase = 26;
 
 [[noreturn]] void damaged(const QString& path, const QString& what) {
@@ -242,6 +244,9 @@ enum class Access { Open, Read, Write };
     if (code == kSqliteBusy || code == kSqliteLocked)
         throw JournalError(JournalError::Problem::Busy,
                            QStringLiteral("Deník vydaných čísel %1 používá jiný program.").arg(shown(path)));
+    // Whatever the statement, these say that a write was refused.
+    if (code == kSqliteFull || code == kSqliteReadOnly)
+        access = Access::Write;
     QString message;
     switch (access) {
     case Access::Open:
