@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void windowQuestionBeforeReissue();
     void windowListsFiltersReprintsAndExports();
     void windowSetsADamagedJournalAside();
+    void windowWaitsForALockedJournal();
 
 private:
     std::unique_ptr<AppDataSandbox> m_box;
@@ -989,6 +991,61 @@ void TestJournal::windowListsFiltersReprintsAndExports() {
 
     child<QPushButton>(journal, "Button3")->click();
     QVERIFY(!journal->isVisible());
+}
+
+// Another program holds the journal while the clerk prints: a window says
+// what waits, the program keeps answering, and "Zrušit" ends the print with
+// nothing printed or stored.
+void TestJournal::windowWaitsForALockedJournal() {
+    QTemporaryDir out;
+    auto f = createWindows();
+    const QString pdf = printToPdf(*f, out.filePath("tisk.pdf"));
+    child<QSpinBox>(f, "SpinEdit5")->setValue(2026);
+    BookWindowCloser closer(*f);
+    mark(*f, {1});
+    QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+    QVERIFY(QFile::exists(pdf));
+    QFile::remove(pdf);
+    const QByteArray settingsBefore = readBytes(DataDir::settingsFile());
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(DataDir::journalFile());
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QString told;
+        int ticks = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* wait = f->findChild<QProgressDialog*>(QStringLiteral("JournalWait"));
+            if (!wait || !wait->isVisible())
+                return;
+            told = wait->labelText();
+            // A few rounds of the event loop pass while it waits: the program answers.
+            if (++ticks == 5)
+                wait->cancel();
+        });
+        watch.start();
+        MessageBoxAnswerer answerer;
+        mark(*f, {2});
+        QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+        QVERIFY2(told.startsWith(QStringLiteral("Deník vydaných čísel %1 používá jiný program.")
+                                     .arg(QDir::toNativeSeparators(DataDir::journalFile()))) &&
+                     told.contains(QStringLiteral("Tisk čeká na zápis vydaných čísel do deníku.")),
+                 qPrintable(told));
+        QCOMPARE(ticks, 5);
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY2(answerer.texts[0].contains(QStringLiteral("používá jiný program")),
+                 qPrintable(answerer.texts[0]));
+        hold.exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(readBytes(DataDir::settingsFile()), settingsBefore);
+    QCOMPARE(f->journal().entries().size(), 1);
 }
 
 QTEST_MAIN(TestJournal)
