@@ -62,13 +62,6 @@ QString decode(const QByteArray& bytes) {
     return decodeWindows1250(bytes);
 }
 
-bool fitsWindows1250(const QString& text) {
-    for (QChar c : text)
-        if (encodeChar(c.unicode()) < 0)
-            return false;
-    return true;
-}
-
 QByteArray encode(const QString& text) {
     QByteArray out;
     out.resize(text.size());

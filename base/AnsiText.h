@@ -14,8 +14,6 @@ QString decode(const QByteArray& bytes);
 // Windows-1250 when every character fits, otherwise UTF-8 with a BOM.
 QByteArray encode(const QString& text);
 
-bool fitsWindows1250(const QString& text);
-
 QString decodeWindows1250(const QByteArray& bytes);
 
 } // namespace AnsiText

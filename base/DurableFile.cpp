@@ -117,10 +117,6 @@ QString unableToWrite(const QString& path) {
     return QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path));
 }
 
-const DiskCalls& diskCalls() {
-    return *g_calls;
-}
-
 const DiskCalls* setDiskCallsForTesting(const DiskCalls* calls) {
     const DiskCalls* before = g_calls == &kDefaultCalls ? nullptr : g_calls;
     g_calls = calls ? calls : &kDefaultCalls;

@@ -33,8 +33,6 @@ struct DiskCalls {
     qint64 (*write)(QFile& file, const char* data, qint64 size);
     bool (*sync)(QFile& file);
 };
-// The calls in use; the default ones when nothing else was set.
-const DiskCalls& diskCalls();
 // Sets other calls (nullptr: back to the default ones); returns the previous.
 const DiskCalls* setDiskCallsForTesting(const DiskCalls* calls);
 

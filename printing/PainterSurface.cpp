@@ -4,11 +4,15 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-PainterSurface::PainterSurface(QPainter& painter) : m_painter(painter) {}
+PainterSurface::PainterSurface(QPainter& painter, int printerDpi)
+    : m_painter(painter), m_printerDpi(printerDpi) {}
 
 void PainterSurface::setFont(const QString& face, int pointSize, bool bold, bool strikeOut) {
     QFont font(face);
-    font.setPointSize(qMax(1, pointSize));
+    if (m_printerDpi > 0)
+        font.setPixelSize(qMax(1, qRound(pointSize * m_printerDpi / 72.0)));
+    else
+        font.setPointSize(qMax(1, pointSize));
     font.setBold(bold);
     font.setStrikeOut(strikeOut);
     // The printer drivers the labels were calibrated on place glyphs without

@@ -7,9 +7,12 @@ class QPainter;
 // Draws on a QPainter that is already open on the printer, a PDF writer or an
 // image. Font sizes are true points: the painter's device resolution turns
 // them into pixels, so the text keeps its size whatever [Printer] dpi says.
+// A painter on the screen (the print preview) works in printer pixels under a
+// scale instead; it gives the printer's dpi, and a point becomes dpi / 72 of
+// those pixels.
 class PainterSurface : public DrawingSurface {
 public:
-    explicit PainterSurface(QPainter& painter);
+    explicit PainterSurface(QPainter& painter, int printerDpi = 0);
 
     void setFont(const QString& face, int pointSize, bool bold, bool strikeOut) override;
     void drawText(int x, int y, const QString& text) override;
@@ -20,4 +23,5 @@ public:
 
 private:
     QPainter& m_painter;
+    int m_printerDpi;
 };

@@ -34,11 +34,6 @@ void Pen::setFont(const QString& face, int pointSize, bool bold, bool strikeOut)
     apply();
 }
 
-void Pen::setFace(const QString& face) {
-    m_face = face;
-    apply();
-}
-
 void Pen::setSize(int pointSize) {
     m_size = pointSize;
     apply();

@@ -22,7 +22,6 @@ public:
     void drawImage(const QRect& target, const QImage& image);
 
     void setFont(const QString& face, int pointSize, bool bold = false, bool strikeOut = false);
-    void setFace(const QString& face);
     void setSize(int pointSize);
     void setBold(bool bold);
     void setStrikeOut(bool strikeOut);

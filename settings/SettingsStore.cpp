@@ -345,14 +345,8 @@ void SettingsStore::Batch::commit() {
 }
 
 SettingsStore::Batch::~Batch() {
-    if (!m_owner)
-        return;
-    if (std::uncaught_exceptions() > 0) {
-        m_store.m_pending.reset(); // the error at hand is what the clerk sees
-        return;
-    }
-    try {
-        commit();
-    } catch (...) {
-    }
+    // Only commit() writes, so that its failure always reaches the caller;
+    // a batch left without it (an error on the way) writes nothing.
+    if (m_owner)
+        m_store.m_pending.reset();
 }

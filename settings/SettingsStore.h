@@ -24,8 +24,8 @@ public:
     // Groups many writes into one: while a batch lives the file is locked,
     // reads and writes of this handle work on the text in memory, and
     // commit() replaces the file once (as if each write had been made in
-    // turn, with nobody else writing between them). A batch left by an
-    // exception writes nothing; one left normally commits.
+    // turn, with nobody else writing between them). A batch left without
+    // commit() writes nothing, so a failed write always reaches its caller.
     class Batch {
     public:
         explicit Batch(SettingsStore& store);

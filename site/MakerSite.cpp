@@ -43,6 +43,3 @@ QUrl MakerSite::faq() const {
 QUrl MakerSite::download() const {
     return QUrl(plainBase() + QStringLiteral("/download/"));
 }
-QString MakerSite::eidPage() const {
-    return secureBase() + QStringLiteral("/edoklady");
-}

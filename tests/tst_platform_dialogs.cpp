@@ -3,9 +3,11 @@
 
 #include "app/settings/LogoFileDialog.h"
 #include "app/widgets/Messages.h"
+#include "base/AppError.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void confirmationSaysOkOrZrusit_data();
     void confirmationSaysOkOrZrusit();
     void fileDialogIsCzech();
+    void nestedCommandsReportTheirFirstErrorOnce();
     void printerChoiceIsASetupDialog();
 
 private:
@@ -157,6 +160,51 @@ void TestPlatformDialogs::confirmationSaysOkOrZrusit() {
     QCOMPARE(confirmOkCancel(m_main.get(), QStringLiteral("Vytisknout?")), confirmed);
     QVERIFY(answer.seen);
     QCOMPARE(buttons, (QStringList{"OK", "Zrušit"}));
+}
+
+void TestPlatformDialogs::nestedCommandsReportTheirFirstErrorOnce() {
+    QStringList reports;
+    bool outerDone = false;
+    QList<bool> outerDoneAtReport;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != u"ErrorBox" || !box->isVisible())
+            return;
+        reports << box->text();
+        outerDoneAtReport << outerDone;
+        box->accept();
+    });
+    closer.start();
+
+    // A command whose value changes run other commands: their first error is
+    // shown once, after the outer command has finished its work.
+    const bool ok = guarded(m_main.get(), [&] {
+        guarded(m_main.get(), [] { throw AppError(QStringLiteral("první")); });
+        guarded(m_main.get(), [] { throw AppError(QStringLiteral("druhá")); });
+        outerDone = true;
+    });
+    QVERIFY(!ok);
+    QCOMPARE(reports, QStringList{QStringLiteral("první")});
+    QCOMPARE(outerDoneAtReport, QList<bool>{true});
+
+    // A command of a modal dialog runs in the dialog's own loop and reports
+    // while the dialog is still up.
+    reports.clear();
+    outerDoneAtReport.clear();
+    outerDone = false;
+    QVERIFY(guarded(m_main.get(), [&] {
+        QEventLoop dialogLoop;
+        QTimer::singleShot(0, &dialogLoop, [&] {
+            guarded(m_main.get(), [] { throw AppError(QStringLiteral("v dialogu")); });
+            dialogLoop.quit();
+        });
+        dialogLoop.exec();
+        outerDone = true;
+    }));
+    QCOMPARE(reports, QStringList{QStringLiteral("v dialogu")});
+    QCOMPARE(outerDoneAtReport, QList<bool>{false});
 }
 
 void TestPlatformDialogs::fileDialogIsCzech() {

@@ -506,6 +506,13 @@ void TestSettings::batchWritesOnceOrNotAtAll() {
     QCOMPARE(store.ReadString(QStringLiteral("App"), QStringLiteral("Verze"), QString()),
              QStringLiteral("2"));
     QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    {
+        // Only commit() writes: a failure of the write cannot be lost in a destructor.
+        SettingsStore::Batch batch(store);
+        store.WriteString(QStringLiteral("App"), QStringLiteral("Verze"), QStringLiteral("4"));
+    }
+    QCOMPARE(readBytes(path), QByteArray("[App]\r\nVerze=2\r\n[Knihy]\r\nKniha1=A\r\n"));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
 }
 
 void TestSettings::dataFolderFoundWhateverItsCase_data() {

@@ -64,24 +64,6 @@ void rangeRow(QGroupBox* g, int y, const char* labels[4], QSpinBox* first, QSpin
 
 } // namespace
 
-template <typename F> void TForm5::handle(F&& handler) {
-    ++m_handlerDepth;
-    try {
-        std::forward<F>(handler)();
-    } catch (...) {
-        if (!m_pendingError)
-            m_pendingError = std::current_exception();
-    }
-    if (--m_handlerDepth == 0 && m_pendingError) {
-        const std::exception_ptr error = std::exchange(m_pendingError, nullptr);
-        try {
-            std::rethrow_exception(error);
-        } catch (...) {
-            reportCurrentException(this);
-        }
-    }
-}
-
 TForm5::TForm5(QWidget* parent, SettingsStore& settings, std::function<QPrinter&()> printer,
                std::function<BookWindowSource()> source)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -340,7 +322,7 @@ void TForm5::FormCreate() {
 }
 
 void TForm5::showEvent(QShowEvent* event) {
-    handle([this] { FormShow(); });
+    guarded(this, [this] { FormShow(); });
     QDialog::showEvent(event);
 }
 
@@ -465,30 +447,30 @@ void TForm5::countChanged(QSpinBox* first, QSpinBox* last, QSpinBox* count) {
 }
 
 void TForm5::SpinEdit1Change() {
-    handle([this] { firstChanged(SpinEdit1, SpinEdit2, SpinEdit3); });
+    guarded(this, [this] { firstChanged(SpinEdit1, SpinEdit2, SpinEdit3); });
 }
 
 void TForm5::SpinEdit2Change() {
-    handle([this] { lastChanged(SpinEdit1, SpinEdit2, SpinEdit3); });
+    guarded(this, [this] { lastChanged(SpinEdit1, SpinEdit2, SpinEdit3); });
 }
 
 void TForm5::SpinEdit3Change() {
-    handle([this] {
+    guarded(this, [this] {
         countChanged(SpinEdit1, SpinEdit2, SpinEdit3);
         computeCopyVerificationFee();
     });
 }
 
 void TForm5::SpinEdit4Change() {
-    handle([this] { firstChanged(SpinEdit4, SpinEdit5, SpinEdit6); });
+    guarded(this, [this] { firstChanged(SpinEdit4, SpinEdit5, SpinEdit6); });
 }
 
 void TForm5::SpinEdit5Change() {
-    handle([this] { lastChanged(SpinEdit4, SpinEdit5, SpinEdit6); });
+    guarded(this, [this] { lastChanged(SpinEdit4, SpinEdit5, SpinEdit6); });
 }
 
 void TForm5::SpinEdit6Change() {
-    handle([this] {
+    guarded(this, [this] {
         countChanged(SpinEdit4, SpinEdit5, SpinEdit6);
         computeLegalizationFee();
     });
@@ -499,7 +481,7 @@ void TForm5::SpinEdit7Change() {
 }
 
 void TForm5::SpinEdit8Change() {
-    handle([this] {
+    guarded(this, [this] {
         DoplnitPrvkyVidimace();
         computeCopyVerificationFee();
     });
@@ -575,7 +557,7 @@ LegalizationRecord TForm5::legalizationRecord() const {
 
 void TForm5::Button1Click() {
     ensureControls();
-    handle([this] {
+    guarded(this, [this] {
         const bool copy =
             clauseKindOf(TabControl1->tabText(TabControl1->currentIndex())) == ClauseKind::CopyVerification;
         std::optional<Refusal> refusal =
@@ -683,7 +665,7 @@ bool TForm5::overflowAccepted(int position) const {
 // The record as "TISK" would print it now; nothing is checked or written.
 void TForm5::Button3Click() {
     ensureControls();
-    handle([this] {
+    guarded(this, [this] {
         QList<NamedText> named;
         const std::function<void(Pen&)> draw = recordDrawing(&named);
         TForm7 preview(this, bookPreview(m_settings, markedPosition(), draw, named));

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QList>
 #include <array>
-#include <exception>
 #include <functional>
 
 class Pen;
@@ -100,11 +99,6 @@ private:
     // Asks before a record that runs over its label is printed.
     bool overflowAccepted(int position) const;
 
-    // Runs one handler. A value assigned by a handler runs the next handler
-    // inside it; an error is reported once, when the outermost one returns,
-    // so that no exception passes through the widgets' signals.
-    template <typename F> void handle(F&& handler);
-
     // Controls, by their component names.
     QTabBar* TabControl1 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
@@ -150,6 +144,4 @@ private:
     SettingsStore& m_settings;
     std::function<QPrinter&()> m_printer;
     std::function<BookWindowSource()> m_source;
-    int m_handlerDepth = 0;
-    std::exception_ptr m_pendingError;
 };

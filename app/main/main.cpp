@@ -11,6 +11,7 @@
 #include "app/widgets/FormBuilder.h"
 #include "app/widgets/Messages.h"
 #include "app/widgets/PositionPanel.h"
+#include "applicant/DocumentCheck.h"
 #include "applicant/SavedClauses.h"
 #include "base/Conversion.h"
 #include "base/DataDir.h"
@@ -363,7 +364,7 @@ void TForm1::buildLegalizationBox() {
          QStringLiteral("cestovní pas (cizinec)"), QStringLiteral("identifikační průkaz vydaný MZV ČR")},
         0, QStringLiteral("Vyberte druh dokladu podle kterého se žadatel iddentifikuje"));
     setDropDownWidth(ComboBox7, 290);
-    Edit4 = edit(g, QStringLiteral("Edit4"), QStringLiteral("Zadejte číslo dokladu"));
+    Edit4 = edit(g, QStringLiteral("Edit4"), DocumentCheck::kEnterNumberHint);
     Edit4->setAutoFillBackground(true);
     Edit1 =
         edit(g, QStringLiteral("Edit1"), QStringLiteral("Zadejte sérii dokladu (pouze pro potřeby ověření)"));

@@ -80,13 +80,14 @@ public:
 
     // The saved legalization clauses, shared with the settings dialog.
     SavedClauses& savedClauses();
-    DocumentCheck& documentCheck();
     LegalizationFields legalizationFields() const;
     void nastavDleSeznamuLegalizace(const QString& hledany);
 
     // The caption of the selected tab: "VIDIMACE", "LEGALIZACE", "ZÁMĚR",
     // "SCHVÁLENÍ", or empty when no tab exists.
     QString selectedKind() const;
+    // The kind of the tab shown; with no clause tab, tells the clerk why nothing happens.
+    std::optional<ClauseKind> shownKindOrExplain();
     bool isMarked(int position) const;
     int markedCount() const;
 

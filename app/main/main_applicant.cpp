@@ -74,10 +74,6 @@ SavedClauses& TForm1::savedClauses() {
     return *m_savedClauses;
 }
 
-DocumentCheck& TForm1::documentCheck() {
-    return *m_documentCheck;
-}
-
 void TForm1::loadSavedClauses() {
     savedClauses().load();
 }

@@ -13,17 +13,10 @@ void TForm1::Nahledtisku1Click() {
 // Nothing is checked, issued, saved or written and the marks stay: the
 // clerk sees a refused field as it would print.
 void TForm1::showPrintPreview() {
-    const std::optional<ClauseKind> kind = clauseKindOf(selectedKind());
-    if (!kind) {
-        showInfo(this, QStringLiteral("Není zobrazena žádná záložka s druhem doložky. Zapněte druhy doložek "
-                                      "v Nastavení a spusťte program znovu."));
+    const std::optional<ClauseKind> kind = shownKindOrExplain();
+    if (!kind)
         return;
-    }
-    QList<int> marked;
-    for (int n = 1; n <= 12; ++n)
-        if (isMarked(n))
-            marked << n;
-    ClauseBatch batch(settings(), *kind, marked, orderNumbers());
+    ClauseBatch batch(settings(), *kind, markedPositions(), orderNumbers());
     SheetPreview sheet = [&] {
         // The printer's metrics exist only while the sheet is drawn.
         PrinterMetrics metrics(batch.dpi());

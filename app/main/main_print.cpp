@@ -130,13 +130,18 @@ BookWindowSource TForm1::bookWindowSource() const {
     return source;
 }
 
-void TForm1::printClauses() {
+std::optional<ClauseKind> TForm1::shownKindOrExplain() {
     const std::optional<ClauseKind> kind = clauseKindOf(selectedKind());
-    if (!kind) {
+    if (!kind)
         showInfo(this, QStringLiteral("Není zobrazena žádná záložka s druhem doložky. Zapněte druhy doložek "
                                       "v Nastavení a spusťte program znovu."));
+    return kind;
+}
+
+void TForm1::printClauses() {
+    const std::optional<ClauseKind> kind = shownKindOrExplain();
+    if (!kind)
         return;
-    }
     const QString question = documentCheckQuestion(documentCheckState);
     if (!question.isEmpty() && !confirmOkCancel(this, question))
         return;

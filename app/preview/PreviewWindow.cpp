@@ -1,8 +1,8 @@
 #include "app/preview/PreviewWindow.h"
 
 #include "app/widgets/FormBuilder.h"
+#include "printing/PainterSurface.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,23 +131,14 @@ void SheetView::paintEvent(QPaintEvent*) {
                    Qt::AlignRight | Qt::AlignBottom, QString::number(position));
     }
 
-    for (const DrawnImage& image : m_preview.images) {
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(image.target, image.image);
-        p.restore();
-    }
-
+    // The same drawing code as the print, in printer pixels at the configured resolution.
+    PainterSurface surface(p, std::max(1, m_preview.dpi));
+    for (const DrawnImage& image : m_preview.images)
+        surface.drawImage(image.target, image.image);
     p.setPen(Qt::black);
     for (const DrawnRun& run : m_preview.runs) {
-        QFont font(run.face);
-        // Points on paper in printer pixels at the configured resolution.
-        font.setPixelSize(std::max(1, qRound(run.pointSize * m_preview.dpi / 72.0)));
-        font.setBold(run.bold);
-        font.setStrikeOut(run.strikeOut);
-        font.setKerning(false);
-        p.setFont(font);
-        p.drawText(QPointF(run.cell.x(), run.cell.y() + QFontMetricsF(font).ascent()), run.text);
+        surface.setFont(run.face, run.pointSize, run.bold, run.strikeOut);
+        surface.drawText(run.cell.x(), run.cell.y(), run.text);
     }
 
     p.setPen(QPen(QColor(220, 0, 0), 2 * onePixel));

@@ -241,16 +241,6 @@ void drawCalibrationPicture(QPainter& painter, CalibrationSheet sheet) {
     painter.restore();
 }
 
-QImage calibrationImage(CalibrationSheet sheet, qreal scale) {
-    const int side = qCeil(CalibrationPicture::kSize * scale);
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.scale(scale, scale);
-    drawCalibrationPicture(p, sheet);
-    return image;
-}
-
 CalibrationPicture::CalibrationPicture(CalibrationSheet sheet, QWidget* parent)
     : QWidget(parent), m_sheet(sheet) {}
 

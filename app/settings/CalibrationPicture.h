@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 class QPainter;
@@ -14,9 +13,6 @@ enum class CalibrationSheet {
 
 // Draws the picture into the 480 x 480 square at the painter's origin.
 void drawCalibrationPicture(QPainter& painter, CalibrationSheet sheet);
-
-// The picture as a bitmap, at `scale` times its 480 x 480 size.
-QImage calibrationImage(CalibrationSheet sheet, qreal scale = 1.0);
 
 // Shows the picture unscaled from its top-left corner; it is painted as
 // vectors, so it stays sharp on high-density screens.

@@ -432,23 +432,15 @@ void TForm2::FormShow() {
     // cannot be read, "OK" stays disabled so that stale fields are never
     // written over the settings.
     QStringList problems;
-    bool loaded = true;
-    try {
+    const std::optional<QString> unread = errorOf([&] {
         m_settings = std::make_unique<SettingsStore>(DataDir::settingsFile());
         loadSettings(problems);
-    } catch (const AppError& e) {
-        problems << e.message();
-        loaded = false;
-    } catch (const std::exception& e) {
-        problems << QString::fromLocal8Bit(e.what());
-        loaded = false;
-    }
-    Button1->setEnabled(loaded);
-    try {
-        loadLogoPreview();
-    } catch (const AppError& e) {
-        problems << e.message();
-    }
+    });
+    if (unread)
+        problems << *unread;
+    Button1->setEnabled(!unread);
+    if (const std::optional<QString> logo = errorOf([this] { loadLogoPreview(); }))
+        problems << *logo;
     fillSavedClauseList(m_savedClauses.names());
 
     if (!problems.isEmpty()) {
@@ -460,12 +452,11 @@ void TForm2::FormShow() {
 void TForm2::loadSettings(QStringList& problems) {
     SettingsStore& s = *m_settings;
     auto number = [&](const Setting& key) -> std::optional<int> {
-        try {
-            return key.integer(s, QStringLiteral("0"));
-        } catch (const AppError& e) {
-            problems << e.message();
-            return std::nullopt;
-        }
+        std::optional<int> value;
+        if (const std::optional<QString> error =
+                errorOf([&] { value = key.integer(s, QStringLiteral("0")); }))
+            problems << *error;
+        return value;
     };
     for (const Binding& b : bindings()) {
         switch (b.kind) {

@@ -2,8 +2,10 @@
 
 #include "base/AppError.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 namespace {
 
@@ -34,14 +36,55 @@ void showErrorReport(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-void reportCurrentException(QWidget* parent) {
+QString currentErrorText() {
     try {
         throw;
     } catch (const AppError& e) {
-        showErrorReport(parent, e.message());
+        return e.message();
     } catch (const std::exception& e) {
-        showErrorReport(parent, QString::fromLocal8Bit(e.what()));
+        return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        showErrorReport(parent, QStringLiteral("Neočekávaná chyba."));
+        return QStringLiteral("Neočekávaná chyba.");
     }
 }
+
+namespace GuardDetail {
+namespace {
+
+// Commands running inside one another in one event loop; a modal dialog's
+// loop starts a scope of its own.
+struct Scope {
+    int loopLevel = 0;
+    int depth = 0;
+    std::optional<QString> error;
+};
+QList<Scope>& scopes() {
+    static QList<Scope> s;
+    return s;
+}
+
+} // namespace
+
+void enter() {
+    const int level = QThread::currentThread()->loopLevel();
+    if (scopes().isEmpty() || scopes().last().loopLevel != level)
+        scopes().append(Scope{level, 0, std::nullopt});
+    ++scopes().last().depth;
+}
+
+void fail() {
+    Scope& scope = scopes().last();
+    if (!scope.error)
+        scope.error = currentErrorText();
+}
+
+bool leave(QWidget* parent) {
+    if (--scopes().last().depth > 0)
+        return true;
+    const std::optional<QString> error = scopes().takeLast().error;
+    if (error)
+        showErrorReport(parent, *error);
+    return !error;
+}
+
+} // namespace GuardDetail
