@@ -82,11 +82,18 @@ QList<IssuedNumber> ClauseBatch::issueAll(OrderNumbers& numbers, BatchListener* 
         if (issued.again && !m_acceptedReissue.contains(issued.designation))
             again << issued;
     }
+    const int next = continueAfter(all.last(), before, newYear, numbers, listener);
+    for (IssuedNumber& issued : all)
+        issued.nextNumber = next;
+    return all;
+}
 
-    // The counter goes on past the batch, never back below where it stood
-    // (except for a new year's numbers, which begin again), and past every
-    // number the record holds as issued.
-    const IssuedNumber& last = all.last();
+// The counter goes on past the batch, never back below where it stood
+// (except for a new year's numbers, which begin again), and past every
+// number the record holds as issued. Sets the fields; returns the counter's
+// next number.
+int ClauseBatch::continueAfter(const IssuedNumber& last, std::optional<int> before, bool newYear,
+                               OrderNumbers& numbers, BatchListener* listener) const {
     int next = last.nextNumber;
     if (before && !newYear)
         next = std::max(next, *before);
@@ -94,12 +101,10 @@ QList<IssuedNumber> ClauseBatch::issueAll(OrderNumbers& numbers, BatchListener* 
         next = listener->nextUnissued(last, next);
     numbers.setNumber(m_kind, next);
     next = numbers.number(m_kind);
-    if (const IssuedNumber& first = all.first();
-        first.book == DesignationRule::read(m_settings, otherKind(m_kind)).book)
+    // One sequence for both kinds when they keep the same book (or none).
+    if (last.book == DesignationRule::read(m_settings, otherKind(m_kind)).book)
         numbers.setNumber(otherKind(m_kind), next);
-    for (IssuedNumber& issued : all)
-        issued.nextNumber = next;
-    return all;
+    return next;
 }
 
 QList<IssuedNumber> ClauseBatch::reissues(BatchListener* listener) const {

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <exception>
+#include <optional>
 #include <variant>
 
 class SettingsStore;
@@ -144,6 +145,8 @@ private:
     struct Change;
     QList<IssuedNumber> issueAll(OrderNumbers& numbers, BatchListener* listener,
                                  QList<IssuedNumber>& again) const;
+    int continueAfter(const IssuedNumber& last, std::optional<int> before, bool newYear,
+                      OrderNumbers& numbers, BatchListener* listener) const;
     ClauseParticulars withSettings(const ClauseParticulars& gathered, BatchSummary& summary);
     QList<Change> store(BatchSummary& summary, const ClauseParticulars& particulars, BatchListener* listener);
     void rollBack(const QList<Change>& changes);
