@@ -797,12 +797,11 @@ namespace {
 QString csvField(const QString& cell) {
     // A spreadsheet takes a cell that begins so for a formula.
     static const QString formulaStart = QStringLiteral("=+-@\t\r");
-    const QString text = !cell.isEmpty() && formulaStart.contains(cell.front()) ? u'\'' + cell : cell;
+    QString text = !cell.isEmpty() && formulaStart.contains(cell.front()) ? u'\'' + cell : cell;
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    text.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + text + u'"';
 }
 
 } // namespace
