@@ -47,7 +47,6 @@ public:
     void start();
     // Downloads the lists now, unless a download is already under way.
     void refresh();
-    bool refreshing() const { return m_step != Step::Idle; }
 
     std::shared_ptr<const RegisterCopy> copy() const { return m_copy; }
     QDateTime now() const;
