@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr qsizetype kMaxLineLength = 4096;
 constexpr qint64 kMaxListBytes = qint64(4) << 30; // far beyond any real list; stops a zip bomb
 constexpr int kSamples = 5;
+// Entries gathered before the first sorting; later ones wait for as many as
+// are sorted already, so sorting costs about twice what one sort at the end would.
+constexpr size_t kCompactStep = size_t(1) << 20;
 const qint64 kEpochDay = QDate(1970, 1, 1).toJulianDay();
 
 int keyDigit(char c) {
@@ -236,7 +240,41 @@ void ListParser::line(const char* begin, const char* end) {
         refuse(begin, end, "datum nemá tvar den.měsíc.rok");
         return;
     }
-    m_entries.push_back({*key, *since});
+    keep({*key, *since});
+}
+
+void ListParser::keep(ListEntry entry) {
+    if (++m_documentLines > m_maxDocuments) {
+        m_failed = true;
+        m_error = QStringLiteral("seznam má víc než %1 řádků s doklady, tolik jich žádný skutečný nemá")
+                      .arg(m_maxDocuments);
+        return;
+    }
+    m_entries.push_back(entry);
+    if (m_entries.size() >= std::max(kCompactStep, 2 * m_sorted))
+        compact();
+}
+
+// Sorts the entries gathered since the last time, merges them into the sorted
+// ones and keeps each document once, with its earliest day.
+void ListParser::compact() {
+    const auto byKeyAndDay = [](const ListEntry& a, const ListEntry& b) {
+        return a.key < b.key || (a.key == b.key && a.since < b.since);
+    };
+    const auto middle = m_entries.begin() + qsizetype(m_sorted);
+    std::sort(middle, m_entries.end(), byKeyAndDay);
+    std::inplace_merge(m_entries.begin(), middle, m_entries.end(), byKeyAndDay);
+    m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
+                                [](const ListEntry& a, const ListEntry& b) { return a.key == b.key; }),
+                    m_entries.end());
+    m_sorted = m_entries.size();
+}
+
+void ListParser::expect(qint64 bytes) {
+    // A line is some 20 bytes. Only what is filled takes memory; the
+    // reservation spares a long list a doubling vector's copies.
+    if (bytes > 0)
+        m_entries.reserve(size_t(qMin(bytes / 20 + 16, m_maxDocuments + 1)));
 }
 
 void ListParser::refuse(const char* begin, const char* end, const char* why) {
@@ -257,6 +295,8 @@ bool ListParser::finish() {
         line(m_partial.constBegin(), m_partial.constEnd());
         m_partial.clear();
     }
+    if (!m_failed)
+        compact();
     if (!m_failed) {
         if (m_bytes == 0) {
             m_error = QStringLiteral("seznam je prázdný");
@@ -311,11 +351,8 @@ QString zipFrameError(const QString& path) {
 // Feeds the data of the entry just read to the parser, up to the size no
 // real list comes near. Empty when it was read whole, otherwise why not.
 QString feedEntry(archive* zip, archive_entry* entry, ListParser& parser) {
-    // Room for lines of about the usual length at once, not a doubling
-    // vector's worth of copies (a line is some 20 bytes).
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
-        parser.entries().reserve(
-            size_t(qMin<la_int64_t>(archive_entry_size(entry), kMaxListBytes) / 20 + 16));
+    if (archive_entry_size_is_set(entry))
+        parser.expect(qMin<qint64>(archive_entry_size(entry), kMaxListBytes));
     qint64 total = 0;
     char buffer[64 * 1024];
     for (;;) {
@@ -328,6 +365,8 @@ QString feedEntry(archive* zip, archive_entry* entry, ListParser& parser) {
         if (total > kMaxListBytes)
             return QStringLiteral("rozbalený seznam je větší než %1 B").arg(kMaxListBytes);
         parser.feed(buffer, read);
+        if (parser.failed())
+            return {};
     }
 }
 
@@ -352,6 +391,8 @@ QString feedListFile(archive* zip, const QString& wanted, ListParser& parser) {
             return QStringLiteral("v archivu je %1 místo %2").arg(name, wanted);
         if (QString error = feedEntry(zip, entry, parser); !error.isEmpty())
             return error;
+        if (parser.failed())
+            return {}; // finish() tells why
     }
     if (files == 0)
         return QStringLiteral("v archivu chybí %1").arg(wanted);
@@ -360,7 +401,7 @@ QString feedListFile(archive* zip, const QString& wanted, ListParser& parser) {
 
 } // namespace
 
-ListArchive readListArchive(const QString& path, ListKind kind) {
+ListArchive readListArchive(const QString& path, ListKind kind, qint64 maxDocuments) {
     ListArchive result;
     result.error = zipFrameError(path);
     if (!result.error.isEmpty())
@@ -372,12 +413,13 @@ ListArchive readListArchive(const QString& path, ListKind kind) {
         return result;
     }
     const QString wanted = listFileName(kind);
-    ListParser parser(kind);
+    ListParser parser(kind, maxDocuments);
     result.error = feedListFile(zip.get(), wanted, parser);
     if (!result.error.isEmpty())
         return result;
     const bool ok = parser.finish();
     result.lines = parser.lines();
+    result.documentLines = parser.documentLines();
     result.refusedLines = parser.refusedLines();
     result.refusedSamples = parser.refusedSamples();
     if (!ok) {
