@@ -16,8 +16,9 @@ namespace {
 constexpr qsizetype kMaxLineLength = 4096;
 constexpr qint64 kMaxListBytes = qint64(4) << 30; // far beyond any real list; stops a zip bomb
 constexpr int kSamples = 5;
-// Entries gathered before the first sorting; later ones wait for as many as
-// are sorted already, so sorting costs about twice what one sort at the end would.
+// Entries gathered before they are sorted and merged into those sorted
+// already: a list takes its distinct documents and at most this many more
+// (16 MiB), and a merge never needs a larger buffer.
 constexpr size_t kCompactStep = size_t(1) << 20;
 const qint64 kEpochDay = QDate(1970, 1, 1).toJulianDay();
 
@@ -251,7 +252,7 @@ void ListParser::keep(ListEntry entry) {
         return;
     }
     m_entries.push_back(entry);
-    if (m_entries.size() >= std::max(kCompactStep, 2 * m_sorted))
+    if (m_entries.size() >= m_sorted + kCompactStep)
         compact();
 }
 

@@ -559,8 +559,8 @@ private slots:
     }
 
     // Documents come out sorted and each once, with its earliest day, however
-    // often the parser has sorted what it gathered on the way (here after a
-    // million lines, again some 700 000 later, and at the end).
+    // often the parser has sorted what it gathered on the way (here after
+    // every million lines, and at the end).
     void documentsAcrossSorts() {
         ListParser parser(ListKind::Passports);
         constexpr int kFirst = 10000000;
