@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <cerrno>
 #include <limits>
 
 struct RegisterMirror::Built {
@@ -119,8 +120,10 @@ bool RegisterMirror::usableAsFallback(const RegisterCopy& copy) const {
 }
 
 void RegisterMirror::start() {
-    if (!QDir().mkpath(m_settings.directory))
-        qWarning("Kopie registru: složku %s nelze vytvořit", qPrintable(m_settings.directory));
+    if (!QDir().mkpath(m_settings.directory)) {
+        qWarning("Kopie registru: složku %s nelze vytvořit: %s", qPrintable(m_settings.directory),
+                 qPrintable(qt_error_string(errno)));
+    }
     removeLeftovers();
     if (QFile::exists(indexPath())) {
         QString error;
@@ -158,10 +161,13 @@ void RegisterMirror::removeLeftovers() const {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || !lockInProgress(file.handle()))
             continue;
-        if (QFile::remove(path))
+        QFile leftover(path);
+        if (leftover.remove()) {
             qInfo("Kopie registru: odstraněn nedokončený soubor %s", qPrintable(path));
-        else
-            qWarning("Kopie registru: nedokončený soubor %s nelze odstranit", qPrintable(path));
+        } else {
+            qWarning("Kopie registru: nedokončený soubor %s nelze odstranit: %s", qPrintable(path),
+                     qPrintable(leftover.errorString()));
+        }
     }
 }
 

@@ -746,6 +746,8 @@ private slots:
         QVERIFY(held.open(QIODevice::WriteOnly));
         QVERIFY(lockInProgress(held.handle()));
 
+        const int askedBefore = m_register.requestsFor(QStringLiteral("111111111")) +
+                                m_register.requestsFor(QStringLiteral("333333333"));
         const auto service = std::make_unique<ServiceServer>(options(directory.path()));
         QVERIFY(service->start(&error));
         QStringList expected{QString::fromLatin1(RegisterMirror::kIndexName), operators, otherDownload};
@@ -754,8 +756,9 @@ private slots:
         QCOMPARE(simple(*service, QStringLiteral("111111111"), QStringLiteral("0")), QByteArray("1"));
         QCOMPARE(simple(*service, QStringLiteral("333333333"), QStringLiteral("0")), QByteArray("2"));
         QCOMPARE(simple(*service, QStringLiteral("41234567"), QStringLiteral("4")), QByteArray("1"));
-        QCOMPARE(m_register.requestsFor(QStringLiteral("111111111")), 0);
-        QCOMPARE(m_register.requestsFor(QStringLiteral("333333333")), 0);
+        QCOMPARE(m_register.requestsFor(QStringLiteral("111111111")) +
+                     m_register.requestsFor(QStringLiteral("333333333")),
+                 askedBefore);
         QFile file(index);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), indexBytes);
