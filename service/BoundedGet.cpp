@@ -29,7 +29,7 @@ BoundedGet::~BoundedGet() {
 
 namespace {
 
-constexpr qint64 kPiece = 256 * 1024;
+constexpr qint64 kPiece = qint64(256) * 1024;
 
 } // namespace
 

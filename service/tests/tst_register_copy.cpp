@@ -611,7 +611,7 @@ private slots:
         QTest::addColumn<qint64>("maxDocuments");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("maxGrowthMiB"); // 0: not measured
-        constexpr qint64 MiB = 1024 * 1024;
+        constexpr qint64 MiB = qint64(1024) * 1024;
         // 256 MiB of 64 documents over and over, whole lines only: some 0.3 MB zipped.
         const QByteArray block = cardLines(0, 64);
         const qint64 blocks = 256 * MiB / block.size();
@@ -661,7 +661,7 @@ private slots:
         RegisterMirror::Settings settings;
         settings.directory = directory.path();
         settings.sourceUrl = QUrl(stand->baseUrl().toString() + kSourcePath);
-        settings.maxArchiveBytes = 64 * 1024 * 1024;
+        settings.maxArchiveBytes = qint64(64) << 20;
         settings.maxDocumentsPerList = maxDocuments;
         RegisterMirror mirror(settings);
         QSignalSpy refreshed(&mirror, &RegisterMirror::refreshed);
@@ -710,8 +710,8 @@ private slots:
         lists[0] = {{*documentKey(u"111111111"), 100}};
         lists[2] = {{*documentKey(u"41234567"), 100}};
         QString error;
-        QVERIFY(
-            RegisterCopy::write(index, QDateTime::currentDateTimeUtc().addSecs(-25 * 3600), lists, &error));
+        QVERIFY(RegisterCopy::write(index, QDateTime::currentDateTimeUtc().addSecs(qint64(-25) * 3600), lists,
+                                    &error));
         const QByteArray indexBytes = [&] {
             QFile file(index);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
