@@ -409,7 +409,8 @@ ListArchive readListArchive(const QString& path, ListKind kind, qint64 maxDocume
         return result;
     const Zip zip(archive_read_new(), &archive_read_free);
     archive_read_support_format_zip(zip.get());
-    if (archive_read_open_filename(zip.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK) {
+    if (archive_read_open_filename(zip.get(), QFile::encodeName(path).constData(), size_t(64) * 1024) !=
+        ARCHIVE_OK) {
         result.error = zipFailure(zip.get(), QStringLiteral("archiv nelze otevřít"));
         return result;
     }

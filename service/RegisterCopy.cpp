@@ -70,7 +70,7 @@ bool RegisterCopy::write(const QString& path, const QDateTime& fetchedAt, Lists&
     }
     lockInProgress(file.handle());
     bool ok = writeAll(file, &header, sizeof header);
-    constexpr size_t kChunk = 64 * 1024;
+    constexpr size_t kChunk = size_t(64) * 1024;
     std::vector<DocumentKey> keys;
     std::vector<std::uint16_t> days;
     for (int i = 0; i < kListKinds && ok; ++i) {
@@ -80,14 +80,14 @@ bool RegisterCopy::write(const QString& path, const QDateTime& fetchedAt, Lists&
             keys.clear();
             for (size_t j = from; j < to; ++j)
                 keys.push_back(entries[j].key);
-            ok = writeAll(file, keys.data(), qint64(keys.size() * sizeof(DocumentKey)));
+            ok = writeAll(file, keys.data(), qint64(keys.size()) * qint64(sizeof(DocumentKey)));
         }
         for (size_t from = 0; from < entries.size() && ok; from += kChunk) {
             const size_t to = std::min(entries.size(), from + kChunk);
             days.clear();
             for (size_t j = from; j < to; ++j)
                 days.push_back(entries[j].since);
-            ok = writeAll(file, days.data(), qint64(days.size() * sizeof(std::uint16_t)));
+            ok = writeAll(file, days.data(), qint64(days.size()) * qint64(sizeof(std::uint16_t)));
         }
         const quint64 end =
             header.list[i].offset + entries.size() * (sizeof(DocumentKey) + sizeof(std::uint16_t));

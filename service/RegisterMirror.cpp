@@ -281,7 +281,7 @@ void RegisterMirror::buildCopy(const std::array<QString, kListKinds>& paths,
         built.error = error;
 }
 
-void RegisterMirror::finished(std::shared_ptr<Built> built) {
+void RegisterMirror::finished(const std::shared_ptr<Built>& built) {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;

@@ -78,7 +78,7 @@ private:
     static void buildCopy(const std::array<QString, kListKinds>& paths,
                           const std::shared_ptr<const RegisterCopy>& current, qint64 maxDocuments,
                           const QString& target, const QDateTime& fetchedAt, Built& built);
-    void finished(std::shared_ptr<Built> built);
+    void finished(const std::shared_ptr<Built>& built);
     void fail(const QString& reason);
     void planNext();
     qint64 ageMs(const RegisterCopy& copy) const;
