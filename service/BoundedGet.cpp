@@ -1,5 +1,7 @@
 #include "BoundedGet.h"
 
+#include "FileWriting.h"
+
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -25,9 +27,16 @@ BoundedGet::~BoundedGet() {
     }
 }
 
+namespace {
+
+constexpr qint64 kPiece = qint64(256) * 1024;
+
+} // namespace
+
 void BoundedGet::send() {
     m_request.setUrl(m_url);
     m_reply = m_network->get(m_request);
+    m_reply->setReadBufferSize(kPiece);
     connect(m_reply, &QNetworkReply::readyRead, this, &BoundedGet::take);
     connect(m_reply, &QNetworkReply::finished, this, &BoundedGet::finished);
 }
@@ -38,20 +47,27 @@ void BoundedGet::take() {
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status < 400)
         return; // the body of a redirect is not wanted
-    if (m_received + m_reply->bytesAvailable() > m_maxBytes) {
-        fail(Failure::TooLong);
-        return;
+    while (m_reply->bytesAvailable() > 0) {
+        if (m_received + m_reply->bytesAvailable() > m_maxBytes) {
+            fail(Failure::TooLong);
+            return;
+        }
+        const QByteArray data = m_reply->read(kPiece);
+        m_received += data.size();
+        if (!m_sink) {
+            m_body += data;
+        } else if (!writeWhole(*m_sink, data.constData(), data.size())) {
+            fail(Failure::NotWritten);
+            return;
+        }
     }
-    const QByteArray data = m_reply->readAll();
-    m_received += data.size();
-    if (m_sink)
-        m_sink->write(data);
-    else
-        m_body += data;
 }
 
 void BoundedGet::finished() {
     if (!m_reply || m_done)
+        return;
+    take(); // what of the body is still in the reply
+    if (m_done)
         return;
     QNetworkReply* reply = m_reply;
     reply->deleteLater();
@@ -81,9 +97,6 @@ void BoundedGet::finished() {
         fail(Failure::Broken);
         return;
     }
-    take();
-    if (m_done)
-        return;
     fail(m_status == 200 ? Failure::None : Failure::Status);
 }
 
@@ -120,6 +133,9 @@ QString BoundedGet::failureText(const QString& what) const {
         return QStringLiteral("%1 není dostupný").arg(what);
     case Failure::Status:
         return QStringLiteral("%1 odpověděl stavem %2").arg(what).arg(m_status);
+    case Failure::NotWritten:
+        return QStringLiteral("%1: staženou kopii nelze zapsat: %2")
+            .arg(what, m_sink ? m_sink->errorString() : QString());
     }
     return {};
 }

@@ -26,12 +26,17 @@ public:
         TooManyRedirects,
         Unreachable,
         Broken,
-        Status
+        Status,
+        NotWritten // the sink refused the bytes; its errorString() tells why
     };
     static constexpr int kMaxRedirects = 3;
 
-    // The body goes to `sink` when given (it must stay open until `done`),
-    // otherwise it is kept in `body()`. The time-out counts the whole chain.
+    // The body goes to `sink` when given (it must stay open until `done`;
+    // unbuffered, for a failing write to say why),
+    // otherwise it is kept in `body()`. Either way only a bounded piece of it
+    // is in memory at a time: the reply stops reading from the network while
+    // its buffer is full, and the size limit is checked before each piece is
+    // taken. The time-out counts the whole chain.
     BoundedGet(QNetworkAccessManager* network, const QNetworkRequest& request, int timeoutMs, qint64 maxBytes,
                QIODevice* sink = nullptr, QObject* parent = nullptr);
     ~BoundedGet() override;

@@ -8,14 +8,15 @@
 class QTcpSocket;
 class ConnectionWatch;
 
+// The first four are options of the service; their defaults are in its option table.
 struct ConnectionLimits {
-    int maxConnections = 512;
-    int maxPerClient = 32;
-    int idleTimeoutMs = 30000;
+    int maxConnections = 0;
+    int maxPerClient = 0;
+    int idleTimeoutMs = 0;
     // From the moment a connection waits for a request (accepted, or all its
     // answers sent) to the end of that request's head; bytes trickling in do
     // not extend it.
-    int headerTimeoutMs = 5000;
+    int headerTimeoutMs = 0;
     // The service takes short GET requests only; a request (or what a client
     // sends without ever finishing one) larger than this has no business here.
     qint64 maxRequestBytes = 64 * 1024;

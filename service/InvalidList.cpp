@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,10 @@ namespace {
 constexpr qsizetype kMaxLineLength = 4096;
 constexpr qint64 kMaxListBytes = qint64(4) << 30; // far beyond any real list; stops a zip bomb
 constexpr int kSamples = 5;
+// Entries gathered before they are sorted and merged into those sorted
+// already: a list takes its distinct documents and at most this many more
+// (16 MiB), and a merge never needs a larger buffer.
+constexpr size_t kCompactStep = size_t(1) << 20;
 const qint64 kEpochDay = QDate(1970, 1, 1).toJulianDay();
 
 int keyDigit(char c) {
@@ -236,7 +241,41 @@ void ListParser::line(const char* begin, const char* end) {
         refuse(begin, end, "datum nemá tvar den.měsíc.rok");
         return;
     }
-    m_entries.push_back({*key, *since});
+    keep({*key, *since});
+}
+
+void ListParser::keep(ListEntry entry) {
+    if (++m_documentLines > m_maxDocuments) {
+        m_failed = true;
+        m_error = QStringLiteral("seznam má víc než %1 řádků s doklady, tolik jich žádný skutečný nemá")
+                      .arg(m_maxDocuments);
+        return;
+    }
+    m_entries.push_back(entry);
+    if (m_entries.size() >= m_sorted + kCompactStep)
+        compact();
+}
+
+// Sorts the entries gathered since the last time, merges them into the sorted
+// ones and keeps each document once, with its earliest day.
+void ListParser::compact() {
+    const auto byKeyAndDay = [](const ListEntry& a, const ListEntry& b) {
+        return a.key < b.key || (a.key == b.key && a.since < b.since);
+    };
+    const auto middle = m_entries.begin() + qsizetype(m_sorted);
+    std::sort(middle, m_entries.end(), byKeyAndDay);
+    std::inplace_merge(m_entries.begin(), middle, m_entries.end(), byKeyAndDay);
+    m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
+                                [](const ListEntry& a, const ListEntry& b) { return a.key == b.key; }),
+                    m_entries.end());
+    m_sorted = m_entries.size();
+}
+
+void ListParser::expect(qint64 bytes) {
+    // A line is some 20 bytes. Only what is filled takes memory; the
+    // reservation spares a long list a doubling vector's copies.
+    if (bytes > 0)
+        m_entries.reserve(size_t(qMin(bytes / 20 + 16, m_maxDocuments + 1)));
 }
 
 void ListParser::refuse(const char* begin, const char* end, const char* why) {
@@ -257,6 +296,8 @@ bool ListParser::finish() {
         line(m_partial.constBegin(), m_partial.constEnd());
         m_partial.clear();
     }
+    if (!m_failed)
+        compact();
     if (!m_failed) {
         if (m_bytes == 0) {
             m_error = QStringLiteral("seznam je prázdný");
@@ -272,105 +313,115 @@ bool ListParser::finish() {
     return !m_failed;
 }
 
-ListArchive readListArchive(const QString& path, ListKind kind) {
-    ListArchive result;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("stažený soubor nelze otevřít: %1").arg(file.errorString());
-            return result;
-        }
-        const QByteArray start = file.read(64);
-        if (start.isEmpty()) {
-            result.error = QStringLiteral("stažený soubor je prázdný");
-            return result;
-        }
-        if (start.startsWith("PK\x05\x06")) {
-            result.error = QStringLiteral("archiv je prázdný");
-            return result;
-        }
-        if (!start.startsWith("PK\x03\x04")) {
-            result.error = looksLikeMarkup(start)
-                               ? QStringLiteral("místo archivu zip přišla stránka HTML („%1“)")
-                                     .arg(shown(start.constBegin(), start.constEnd()))
-                               : QStringLiteral("stažený soubor není archiv zip");
-            return result;
-        }
-        // A zip ends with its directory; without it the download was cut
-        // short, even when the entries before read well.
-        const qint64 tail = qMin<qint64>(file.size(), 22 + 65535);
-        file.seek(file.size() - tail);
-        const QByteArray end = file.read(tail);
-        const qsizetype record = end.lastIndexOf("PK\x05\x06");
-        if (record < 0 || end.size() - record < 22) {
-            result.error = QStringLiteral("archiv je neúplný (chybí jeho konec)");
-            return result;
-        }
-    }
+namespace {
 
-    const std::unique_ptr<archive, decltype(&archive_read_free)> zip(archive_read_new(), &archive_read_free);
-    archive_read_support_format_zip(zip.get());
-    auto failure = [&zip](const QString& what) {
-        const char* text = archive_error_string(zip.get());
-        return text ? QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(text)) : what;
-    };
-    if (archive_read_open_filename(zip.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK) {
-        result.error = failure(QStringLiteral("archiv nelze otevřít"));
-        return result;
+using Zip = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+QString zipFailure(archive* zip, const QString& what) {
+    const char* text = archive_error_string(zip);
+    return text ? QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(text)) : what;
+}
+
+// Looks at the download's first and last bytes: a zip, and a whole one.
+// Empty when so, otherwise why not.
+QString zipFrameError(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("stažený soubor nelze otevřít: %1").arg(file.errorString());
+    const QByteArray start = file.read(64);
+    if (start.isEmpty())
+        return QStringLiteral("stažený soubor je prázdný");
+    if (start.startsWith("PK\x05\x06"))
+        return QStringLiteral("archiv je prázdný");
+    if (!start.startsWith("PK\x03\x04")) {
+        return looksLikeMarkup(start) ? QStringLiteral("místo archivu zip přišla stránka HTML („%1“)")
+                                            .arg(shown(start.constBegin(), start.constEnd()))
+                                      : QStringLiteral("stažený soubor není archiv zip");
     }
-    const QString wanted = listFileName(kind);
-    ListParser parser(kind);
+    // A zip ends with its directory; without it the download was cut
+    // short, even when the entries before read well.
+    const qint64 tail = qMin<qint64>(file.size(), 22 + 65535);
+    file.seek(file.size() - tail);
+    const QByteArray end = file.read(tail);
+    const qsizetype record = end.lastIndexOf("PK\x05\x06");
+    if (record < 0 || end.size() - record < 22)
+        return QStringLiteral("archiv je neúplný (chybí jeho konec)");
+    return {};
+}
+
+// Feeds the data of the entry just read to the parser, up to the size no
+// real list comes near. Empty when it was read whole, otherwise why not.
+QString feedEntry(archive* zip, archive_entry* entry, ListParser& parser) {
+    if (archive_entry_size_is_set(entry))
+        parser.expect(qMin<qint64>(archive_entry_size(entry), kMaxListBytes));
+    qint64 total = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const la_ssize_t read = archive_read_data(zip, buffer, sizeof buffer);
+        if (read == 0)
+            return {};
+        if (read < 0)
+            return zipFailure(zip, QStringLiteral("archiv je poškozený nebo neúplný"));
+        total += read;
+        if (total > kMaxListBytes)
+            return QStringLiteral("rozbalený seznam je větší než %1 B").arg(kMaxListBytes);
+        parser.feed(buffer, read);
+        if (parser.failed())
+            return {};
+    }
+}
+
+// Walks the archive's entries: the one file must be `wanted`, and its data
+// goes to the parser. Empty when so, otherwise why not.
+QString feedListFile(archive* zip, const QString& wanted, ListParser& parser) {
     int files = 0;
     for (;;) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(zip.get(), &entry);
+        const int status = archive_read_next_header(zip, &entry);
         if (status == ARCHIVE_EOF)
             break;
-        if (status != ARCHIVE_OK) {
-            result.error = failure(QStringLiteral("archiv je poškozený"));
-            return result;
-        }
+        if (status != ARCHIVE_OK)
+            return zipFailure(zip, QStringLiteral("archiv je poškozený"));
         if (archive_entry_filetype(entry) == AE_IFDIR)
             continue;
         const char* rawName = archive_entry_pathname(entry);
         const QString name = QFileInfo(QString::fromUtf8(rawName ? rawName : "")).fileName();
-        if (++files > 1) {
-            result.error = QStringLiteral("archiv obsahuje víc souborů než %1 (také %2)").arg(wanted, name);
-            return result;
-        }
-        if (name.compare(wanted, Qt::CaseInsensitive) != 0) {
-            result.error = QStringLiteral("v archivu je %1 místo %2").arg(name, wanted);
-            return result;
-        }
-        // Room for lines of about the usual length at once, not a doubling
-        // vector's worth of copies (a line is some 20 bytes).
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
-            parser.entries().reserve(
-                size_t(qMin<la_int64_t>(archive_entry_size(entry), kMaxListBytes) / 20 + 16));
-        qint64 total = 0;
-        char buffer[64 * 1024];
-        for (;;) {
-            const la_ssize_t read = archive_read_data(zip.get(), buffer, sizeof buffer);
-            if (read == 0)
-                break;
-            if (read < 0) {
-                result.error = failure(QStringLiteral("archiv je poškozený nebo neúplný"));
-                return result;
-            }
-            total += read;
-            if (total > kMaxListBytes) {
-                result.error = QStringLiteral("rozbalený seznam je větší než %1 B").arg(kMaxListBytes);
-                return result;
-            }
-            parser.feed(buffer, read);
-        }
+        if (++files > 1)
+            return QStringLiteral("archiv obsahuje víc souborů než %1 (také %2)").arg(wanted, name);
+        if (name.compare(wanted, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("v archivu je %1 místo %2").arg(name, wanted);
+        if (QString error = feedEntry(zip, entry, parser); !error.isEmpty())
+            return error;
+        if (parser.failed())
+            return {}; // finish() tells why
     }
-    if (files == 0) {
-        result.error = QStringLiteral("v archivu chybí %1").arg(wanted);
+    if (files == 0)
+        return QStringLiteral("v archivu chybí %1").arg(wanted);
+    return {};
+}
+
+} // namespace
+
+ListArchive readListArchive(const QString& path, ListKind kind, qint64 maxDocuments) {
+    ListArchive result;
+    result.error = zipFrameError(path);
+    if (!result.error.isEmpty())
+        return result;
+    const Zip zip(archive_read_new(), &archive_read_free);
+    archive_read_support_format_zip(zip.get());
+    if (archive_read_open_filename(zip.get(), QFile::encodeName(path).constData(), size_t(64) * 1024) !=
+        ARCHIVE_OK) {
+        result.error = zipFailure(zip.get(), QStringLiteral("archiv nelze otevřít"));
         return result;
     }
+    const QString wanted = listFileName(kind);
+    ListParser parser(kind, maxDocuments);
+    result.error = feedListFile(zip.get(), wanted, parser);
+    if (!result.error.isEmpty())
+        return result;
     const bool ok = parser.finish();
     result.lines = parser.lines();
+    result.documentLines = parser.documentLines();
     result.refusedLines = parser.refusedLines();
     result.refusedSamples = parser.refusedSamples();
     if (!ok) {

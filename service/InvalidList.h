@@ -34,6 +34,10 @@ struct ListEntry {
 };
 QDate sinceDate(std::uint16_t since);
 
+// No real list comes near this many lines of documents; a list with more is
+// refused as it comes, which bounds the memory and time one list can take.
+constexpr qint64 kMaxDocumentsPerList = 20'000'000;
+
 // Reads one list as it comes out of its archive, in pieces of any size.
 // A line is "number;date" ("number;series;date" for identity cards with a
 // series), fields trimmed of blanks, dates as 1.2.2010 or 01.02.2010; CR LF or
@@ -41,17 +45,29 @@ QDate sinceDate(std::uint16_t since);
 // every accepted character is ASCII, Windows-1250 and UTF-8 read alike.
 // Refused lines never enter the list; a few of them (a heading, a stray line)
 // are borne and reported, more make the whole list refused.
+//
+// The documents are kept sorted and each once (with its earliest day): lines
+// that repeat a document take no memory, so what a list holds grows with its
+// distinct documents, never with its length.
 class ListParser {
 public:
-    explicit ListParser(ListKind kind) : m_kind(kind) {}
+    explicit ListParser(ListKind kind, qint64 maxDocuments = kMaxDocumentsPerList)
+        : m_kind(kind), m_maxDocuments(maxDocuments) {}
 
     void feed(const char* data, qsizetype size);
     // Ends the list; false (with `error()`) when it is not one.
     bool finish();
+    // Room for about this many documents, from the size the archive declares.
+    void expect(qint64 bytes);
 
     const QString& error() const { return m_error; }
+    // Already refused: nothing more needs to be fed.
+    bool failed() const { return m_failed; }
+    // After finish(): sorted by key, each document once.
     std::vector<ListEntry>& entries() { return m_entries; }
     qint64 lines() const { return m_lines; }
+    // Lines that named a document, repeated ones too.
+    qint64 documentLines() const { return m_documentLines; }
     qint64 refusedLines() const { return m_refused; }
     // The first refused lines, with their numbers, for the log.
     const QStringList& refusedSamples() const { return m_samples; }
@@ -62,12 +78,17 @@ public:
 private:
     void line(const char* begin, const char* end);
     void refuse(const char* begin, const char* end, const char* why);
+    void keep(ListEntry entry);
+    void compact();
 
     ListKind m_kind;
+    qint64 m_maxDocuments;
     std::vector<ListEntry> m_entries;
+    size_t m_sorted = 0; // the first entries, sorted and distinct
     QByteArray m_partial;
     qint64 m_lines = 0;      // lines that are not blank
     qint64 m_lineNumber = 0; // every line, for the report
+    qint64 m_documentLines = 0;
     qint64 m_refused = 0;
     qint64 m_bytes = 0;
     QStringList m_samples;
@@ -79,10 +100,11 @@ private:
 // Reads the list of `kind` from the zip archive at `path`; the archive must
 // hold that one file and nothing else.
 struct ListArchive {
-    std::vector<ListEntry> entries;
+    std::vector<ListEntry> entries; // sorted by key, each document once
     qint64 lines = 0;
+    qint64 documentLines = 0;
     qint64 refusedLines = 0;
     QStringList refusedSamples;
     QString error; // empty when the list was read
 };
-ListArchive readListArchive(const QString& path, ListKind kind);
+ListArchive readListArchive(const QString& path, ListKind kind, qint64 maxDocuments = kMaxDocumentsPerList);

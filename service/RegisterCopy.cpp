@@ -1,8 +1,11 @@
 #include "RegisterCopy.h"
 
+#include "FileWriting.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
@@ -30,7 +33,11 @@ quint64 aligned(quint64 offset) {
 }
 
 bool writeAll(QSaveFile& file, const void* data, qint64 size) {
-    return file.write(static_cast<const char*>(data), size) == size;
+    return writeWhole(file, static_cast<const char*>(data), size);
+}
+
+bool byKeyAndDay(const ListEntry& a, const ListEntry& b) {
+    return a.key < b.key || (a.key == b.key && a.since < b.since);
 }
 
 } // namespace
@@ -44,9 +51,8 @@ bool RegisterCopy::write(const QString& path, const QDateTime& fetchedAt, Lists&
     quint64 offset = sizeof(Header);
     for (int i = 0; i < kListKinds; ++i) {
         auto& entries = lists[i];
-        std::sort(entries.begin(), entries.end(), [](const ListEntry& a, const ListEntry& b) {
-            return a.key < b.key || (a.key == b.key && a.since < b.since);
-        });
+        if (!std::is_sorted(entries.begin(), entries.end(), byKeyAndDay))
+            std::sort(entries.begin(), entries.end(), byKeyAndDay);
         entries.erase(std::unique(entries.begin(), entries.end(),
                                   [](const ListEntry& a, const ListEntry& b) { return a.key == b.key; }),
                       entries.end());
@@ -57,12 +63,14 @@ bool RegisterCopy::write(const QString& path, const QDateTime& fetchedAt, Lists&
     header.fileSize = offset;
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a failing write then says why (see writeWhole()).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = QStringLiteral("kopii nelze zapsat do %1: %2").arg(path, file.errorString());
         return false;
     }
+    lockInProgress(file.handle());
     bool ok = writeAll(file, &header, sizeof header);
-    constexpr size_t kChunk = 64 * 1024;
+    constexpr size_t kChunk = size_t(64) * 1024;
     std::vector<DocumentKey> keys;
     std::vector<std::uint16_t> days;
     for (int i = 0; i < kListKinds && ok; ++i) {
@@ -72,14 +80,14 @@ bool RegisterCopy::write(const QString& path, const QDateTime& fetchedAt, Lists&
             keys.clear();
             for (size_t j = from; j < to; ++j)
                 keys.push_back(entries[j].key);
-            ok = writeAll(file, keys.data(), qint64(keys.size() * sizeof(DocumentKey)));
+            ok = writeAll(file, keys.data(), qint64(keys.size()) * qint64(sizeof(DocumentKey)));
         }
         for (size_t from = 0; from < entries.size() && ok; from += kChunk) {
             const size_t to = std::min(entries.size(), from + kChunk);
             days.clear();
             for (size_t j = from; j < to; ++j)
                 days.push_back(entries[j].since);
-            ok = writeAll(file, days.data(), qint64(days.size() * sizeof(std::uint16_t)));
+            ok = writeAll(file, days.data(), qint64(days.size()) * qint64(sizeof(std::uint16_t)));
         }
         const quint64 end =
             header.list[i].offset + entries.size() * (sizeof(DocumentKey) + sizeof(std::uint16_t));
@@ -88,7 +96,12 @@ bool RegisterCopy::write(const QString& path, const QDateTime& fetchedAt, Lists&
             ok = writeAll(file, padding, qint64(aligned(end) - end));
     }
     // On the disk before the rename, so that a crash leaves the old copy or the new one whole.
-    ok = ok && file.flush() && ::fsync(file.handle()) == 0;
+    ok = ok && file.flush();
+    if (ok && ::fsync(file.handle()) != 0) {
+        *error = QStringLiteral("kopii nelze zapsat do %1: %2").arg(path, qt_error_string(errno));
+        file.cancelWriting();
+        return false;
+    }
     if (!ok || !file.commit()) {
         *error = QStringLiteral("kopii nelze zapsat do %1: %2").arg(path, file.errorString());
         file.cancelWriting();
@@ -178,6 +191,25 @@ RegisterCopy::Look RegisterCopy::look(const DocumentQuery& query) const {
                                                 find(ListKind::IdentityCardsWithSeries, *key, &result.since);
     result.verdict = found ? Verdict::Listed : Verdict::NotListed;
     return result;
+}
+
+qint64 RegisterCopy::common(ListKind kind, const std::vector<ListEntry>& entries) const {
+    const List& list = m_lists[int(kind)];
+    qint64 both = 0;
+    quint64 i = 0;
+    auto entry = entries.begin();
+    while (i < list.count && entry != entries.end()) {
+        if (list.keys[i] < entry->key) {
+            ++i;
+        } else if (entry->key < list.keys[i]) {
+            ++entry;
+        } else {
+            ++both;
+            ++i;
+            ++entry;
+        }
+    }
+    return both;
 }
 
 qint64 RegisterCopy::documents() const {

@@ -21,8 +21,9 @@ class RegisterCopy {
 public:
     using Lists = std::array<std::vector<ListEntry>, kListKinds>;
 
-    // Sorts the lists (a document listed twice keeps its earliest day) and
-    // writes them to `path` through a temporary file in the same folder.
+    // Sorts the lists unless they are (a document listed twice keeps its
+    // earliest day) and writes them to `path` through a temporary file in the
+    // same folder, locked while it is written (see removeLeftovers()).
     static bool write(const QString& path, const QDateTime& fetchedAt, Lists& lists, QString* error);
     // Maps and checks a written copy; nothing when it is missing or damaged.
     static std::shared_ptr<const RegisterCopy> open(const QString& path, QString* error);
@@ -42,6 +43,8 @@ public:
     const QString& day() const { return m_day; }
     qint64 documents(ListKind kind) const { return qint64(m_lists[int(kind)].count); }
     qint64 documents() const;
+    // How many documents of this copy's list of `kind` the sorted `entries` hold too.
+    qint64 common(ListKind kind, const std::vector<ListEntry>& entries) const;
     qint64 fileSize() const { return m_size; }
 
     RegisterCopy(const RegisterCopy&) = delete;

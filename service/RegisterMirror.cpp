@@ -1,6 +1,7 @@
 #include "RegisterMirror.h"
 
 #include "BoundedGet.h"
+#include "FileWriting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <cerrno>
 #include <limits>
 
 struct RegisterMirror::Built {
@@ -17,6 +19,67 @@ struct RegisterMirror::Built {
     QString error;
     QStringList warnings;
 };
+
+namespace {
+
+// The temporary files of a download and of an index being written.
+const QString kDownloadPrefix = QStringLiteral("stahovani-");
+
+// The file a list is downloaded into: named at once, so that the folder
+// shows what is being downloaded and a killed download leaves a file the
+// next start finds on every file system (an unnamed temporary file would
+// vanish on some and not on others); unbuffered, for a failing write to say
+// why (see writeWhole()).
+class DownloadFile : public QTemporaryFile {
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool openForDownload() {
+        if (!QTemporaryFile::open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            return false;
+        return !fileName().isEmpty();
+    }
+};
+
+// Why a list that was read whole is still not taken, or nothing. Each of
+// these is a well-formed archive that would make documents the register lists
+// answer "not listed".
+QString listRefusal(ListKind kind, const ListArchive& list, const RegisterCopy* current) {
+    const QString name = listFileName(kind);
+    const qint64 documents = qint64(list.entries.size());
+    const qint64 before = current ? current->documents(kind) : 0;
+    // A list cut short at its source, or a few documents said over and over.
+    if (documents * 2 < before) {
+        return QStringLiteral(
+                   "%1 má %2 různých dokladů (v %3 řádcích), dosavadní kopie %4: méně než polovina")
+            .arg(name)
+            .arg(documents)
+            .arg(list.documentLines)
+            .arg(before);
+    }
+    // As many documents, but not the register's: invalid documents stay
+    // listed for years, a day's list keeps nearly all of yesterday's.
+    if (before > 0) {
+        const qint64 kept = current->common(kind, list.entries);
+        if (kept * 2 < before) {
+            return QStringLiteral("%1 ponechává jen %2 z %3 dokladů dosavadní kopie: méně než polovina")
+                .arg(name)
+                .arg(kept)
+                .arg(before);
+        }
+    }
+    // The register names a document once; a list that repeats itself this
+    // much is not its export, even when there is no copy to compare with.
+    const qint64 repeated = list.documentLines - documents;
+    if (repeated > 10 + list.documentLines / 10) {
+        return QStringLiteral("%1: %2 z %3 řádků opakuje doklad, který už v seznamu je")
+            .arg(name)
+            .arg(repeated)
+            .arg(list.documentLines);
+    }
+    return {};
+}
+
+} // namespace
 
 RegisterMirror::RegisterMirror(const Settings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_network(this) {
@@ -57,8 +120,11 @@ bool RegisterMirror::usableAsFallback(const RegisterCopy& copy) const {
 }
 
 void RegisterMirror::start() {
-    if (!QDir().mkpath(m_settings.directory))
-        qWarning("Kopie registru: složku %s nelze vytvořit", qPrintable(m_settings.directory));
+    if (!QDir().mkpath(m_settings.directory)) {
+        qWarning("Kopie registru: složku %s nelze vytvořit: %s", qPrintable(m_settings.directory),
+                 qPrintable(qt_error_string(errno)));
+    }
+    removeLeftovers();
     if (QFile::exists(indexPath())) {
         QString error;
         m_copy = RegisterCopy::open(indexPath(), &error);
@@ -82,9 +148,33 @@ void RegisterMirror::planNext() {
     m_timer.start(int(qMin<qint64>(delay, std::numeric_limits<int>::max())));
 }
 
+// Removes our own temporary files that no live process holds locked (a
+// download or build of this process or another one on the same folder
+// holds its files locked). Files of other names are not ours and stay.
+void RegisterMirror::removeLeftovers() const {
+    const QDir folder(m_settings.directory);
+    const QStringList names =
+        folder.entryList({kDownloadPrefix + u'*', QString::fromLatin1(kIndexName) + QStringLiteral(".*")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !lockInProgress(file.handle()))
+            continue;
+        QFile leftover(path);
+        if (leftover.remove()) {
+            qInfo("Kopie registru: odstraněn nedokončený soubor %s", qPrintable(path));
+        } else {
+            qWarning("Kopie registru: nedokončený soubor %s nelze odstranit: %s", qPrintable(path),
+                     qPrintable(leftover.errorString()));
+        }
+    }
+}
+
 void RegisterMirror::refresh() {
     if (m_step != Step::Idle)
         return;
+    removeLeftovers();
     m_timer.stop();
     m_step = Step::Downloading;
     m_started = now();
@@ -93,15 +183,16 @@ void RegisterMirror::refresh() {
 }
 
 void RegisterMirror::download(int list) {
-    auto file = std::make_unique<QTemporaryFile>(
+    auto file = std::make_unique<DownloadFile>(
         QDir(m_settings.directory)
-            .filePath(QStringLiteral("stahovani-%1-XXXXXX.zip")
-                          .arg(listFileName(ListKind(list)).section(u'.', 0, 0))));
-    if (!file->open()) {
+            .filePath(kDownloadPrefix +
+                      QStringLiteral("%1-XXXXXX.zip").arg(listFileName(ListKind(list)).section(u'.', 0, 0))));
+    if (!file->openForDownload()) {
         fail(QStringLiteral("nelze zapisovat do složky %1: %2")
                  .arg(m_settings.directory, file->errorString()));
         return;
     }
+    lockInProgress(file->handle()); // until the build is over; see removeLeftovers()
     QUrl url = m_settings.sourceUrl;
     QUrlQuery query(url);
     query.removeAllQueryItems(QStringLiteral("typ_dokladu"));
@@ -111,6 +202,12 @@ void RegisterMirror::download(int list) {
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("Lorvena-sluzba/%1").arg(QCoreApplication::applicationVersion()));
     request.setTransferTimeout(60000);
+    // The archive is compressed already; an answer unpacked on the way would
+    // be bounded by nothing of ours.
+    request.setRawHeader("Accept-Encoding", "identity");
+    // Over HTTP/1.1 a full read buffer stops the reading from the socket,
+    // which bounds the memory a fast or endless answer takes.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     m_get = new BoundedGet(&m_network, request, m_settings.downloadTimeoutMs, m_settings.maxArchiveBytes,
                            file.get(), this);
     m_files[list] = std::move(file);
@@ -122,14 +219,15 @@ void RegisterMirror::downloaded(int list) {
     get->deleteLater();
     m_get = nullptr;
     QTemporaryFile& file = *m_files[list];
-    const bool written = file.flush() && file.error() == QFileDevice::NoError;
-    if (get->failure() != BoundedGet::Failure::None || !written) {
-        const QString what = QStringLiteral("zdroj seznamu %1").arg(listFileName(ListKind(list)));
-        fail(written ? get->failureText(what)
-                     : QStringLiteral("staženou kopii nelze zapsat: %1").arg(file.errorString()));
+    if (get->failure() != BoundedGet::Failure::None) {
+        fail(get->failureText(QStringLiteral("zdroj seznamu %1").arg(listFileName(ListKind(list)))));
         return;
     }
-    file.close();
+    // Kept open, and so locked, until the build is over.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        fail(QStringLiteral("staženou kopii nelze zapsat: %1").arg(file.errorString()));
+        return;
+    }
     if (list + 1 < kListKinds)
         download(list + 1);
     else
@@ -141,52 +239,49 @@ void RegisterMirror::build() {
     std::array<QString, kListKinds> paths;
     for (int i = 0; i < kListKinds; ++i)
         paths[i] = m_files[i]->fileName();
-    std::array<qint64, kListKinds> previous{};
-    for (int i = 0; i < kListKinds; ++i)
-        previous[i] = m_copy ? m_copy->documents(ListKind(i)) : 0;
     auto built = std::make_shared<Built>();
-    const QString target = indexPath();
-    const QDateTime fetchedAt = m_started;
-    m_thread = QThread::create([paths, previous, built, target, fetchedAt] {
-        RegisterCopy::Lists lists;
-        for (int i = 0; i < kListKinds; ++i) {
-            ListArchive archive = readListArchive(paths[i], ListKind(i));
-            if (!archive.error.isEmpty()) {
-                built->error = archive.error;
-                return;
-            }
-            if (archive.refusedLines > 0) {
-                built->warnings << QStringLiteral("%1: vynecháno %2 chybných řádků z %3")
-                                       .arg(listFileName(ListKind(i)))
-                                       .arg(archive.refusedLines)
-                                       .arg(archive.lines);
-                built->warnings += archive.refusedSamples;
-            }
-            // A list cut short at its source is still a well-formed archive.
-            if (qint64(archive.entries.size()) * 2 < previous[i]) {
-                built->error = QStringLiteral("%1 má %2 dokladů, dosavadní kopie %3: méně než polovina")
-                                   .arg(listFileName(ListKind(i)))
-                                   .arg(archive.entries.size())
-                                   .arg(previous[i]);
-                return;
-            }
-            lists[i] = std::move(archive.entries);
-        }
-        QString error;
-        if (!RegisterCopy::write(target, fetchedAt, lists, &error)) {
-            built->error = error;
-            return;
-        }
-        lists = {};
-        built->copy = RegisterCopy::open(target, &error);
-        if (!built->copy)
-            built->error = error;
-    });
+    m_thread = QThread::create(&RegisterMirror::buildCopy, paths, m_copy, m_settings.maxDocumentsPerList,
+                               indexPath(), m_started, std::ref(*built));
     connect(m_thread, &QThread::finished, this, [this, built] { finished(built); });
     m_thread->start(QThread::LowPriority);
 }
 
-void RegisterMirror::finished(std::shared_ptr<Built> built) {
+// On the build thread: reads and checks the lists one after another, writes
+// the index and maps it. Only the lists read so far are in memory.
+void RegisterMirror::buildCopy(const std::array<QString, kListKinds>& paths,
+                               const std::shared_ptr<const RegisterCopy>& current, qint64 maxDocuments,
+                               const QString& target, const QDateTime& fetchedAt, Built& built) {
+    RegisterCopy::Lists lists;
+    for (int i = 0; i < kListKinds; ++i) {
+        ListArchive archive = readListArchive(paths[i], ListKind(i), maxDocuments);
+        if (!archive.error.isEmpty()) {
+            built.error = archive.error;
+            return;
+        }
+        if (archive.refusedLines > 0) {
+            built.warnings << QStringLiteral("%1: vynecháno %2 chybných řádků z %3")
+                                  .arg(listFileName(ListKind(i)))
+                                  .arg(archive.refusedLines)
+                                  .arg(archive.lines);
+            built.warnings += archive.refusedSamples;
+        }
+        built.error = listRefusal(ListKind(i), archive, current.get());
+        if (!built.error.isEmpty())
+            return;
+        lists[i] = std::move(archive.entries);
+    }
+    QString error;
+    if (!RegisterCopy::write(target, fetchedAt, lists, &error)) {
+        built.error = error;
+        return;
+    }
+    lists = {};
+    built.copy = RegisterCopy::open(target, &error);
+    if (!built.copy)
+        built.error = error;
+}
+
+void RegisterMirror::finished(const std::shared_ptr<Built>& built) {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;

@@ -21,8 +21,11 @@ class QThread;
 // Keeps a local copy of the register's open data in a folder: loads it at
 // start, downloads the three lists when there is none and again every day,
 // builds the new index on a thread of its own beside the old one and swaps it
-// in only when every list was read whole. Until then, and whenever a download
-// fails or is refused, the old copy goes on answering.
+// in only when every list was read whole and looks like the register's. Until
+// then, and whenever a download fails or is refused, the old copy goes on
+// answering. The folder holds the copy and the files of a download in
+// progress; what a killed process left there goes at the next start and
+// before every download.
 class RegisterMirror : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
         qint64 retryIntervalMs = 3600 * 1000;
         int downloadTimeoutMs = 30 * 60 * 1000; // one list, redirects included
         qint64 maxArchiveBytes = qint64(1) << 30;
+        qint64 maxDocumentsPerList = kMaxDocumentsPerList;
         std::function<QDateTime()> clock; // the current time; the system's when empty
     };
     static constexpr const char* kIndexName = "kopie-registru.idx";
@@ -47,7 +51,6 @@ public:
     void start();
     // Downloads the lists now, unless a download is already under way.
     void refresh();
-    bool refreshing() const { return m_step != Step::Idle; }
 
     std::shared_ptr<const RegisterCopy> copy() const { return m_copy; }
     QDateTime now() const;
@@ -68,10 +71,14 @@ private:
     struct Built;
 
     QString indexPath() const;
+    void removeLeftovers() const;
     void download(int list);
     void downloaded(int list);
     void build();
-    void finished(std::shared_ptr<Built> built);
+    static void buildCopy(const std::array<QString, kListKinds>& paths,
+                          const std::shared_ptr<const RegisterCopy>& current, qint64 maxDocuments,
+                          const QString& target, const QDateTime& fetchedAt, Built& built);
+    void finished(const std::shared_ptr<Built>& built);
     void fail(const QString& reason);
     void planNext();
     qint64 ageMs(const RegisterCopy& copy) const;

@@ -10,28 +10,32 @@
 #include <optional>
 
 // Everything the service can be told at start: command-line options, with the
-// register's address also taken from LORVENA_REGISTER_URL.
+// register's address also taken from LORVENA_REGISTER_URL. A default-made
+// value holds the defaults of the option table (ServiceOptions.cpp), the one
+// place that spells them, for the help text as for the service.
 struct ServiceOptions {
     static constexpr const char* kRegisterUrl = "https://aplikace.mv.gov.cz/neplatne-doklady/doklady.aspx";
     static constexpr const char* kMirrorSourceUrl =
         "https://aplikace.mv.gov.cz/neplatne-doklady/ViewFile.aspx";
 
-    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-    quint16 port = 8080;
-    QUrl registerUrl = QUrl(QString::fromLatin1(kRegisterUrl));
-    int registerTimeoutMs = 5000;
-    int cacheTtlMs = 60000;
-    int cacheSize = 10000;
-    double ratePerSecond = 5;
-    double burst = 20;
+    ServiceOptions();
+
+    QHostAddress address;
+    quint16 port = 0;
+    QUrl registerUrl;
+    int registerTimeoutMs = 0;
+    int cacheTtlMs = 0;
+    int cacheSize = 0;
+    double ratePerSecond = 0;
+    double burst = 0;
     QString certificateFile;
     QString keyFile;
     bool trustForwarded = false; // behind a reverse proxy on this machine
     QStringList installerFiles;  // offered on the download page when given
     ConnectionLimits limits;
     QString mirrorDirectory; // a local copy of the register's open data is kept here when given
-    QUrl mirrorSourceUrl = QUrl(QString::fromLatin1(kMirrorSourceUrl));
-    int mirrorMaxAgeHours = 36; // a younger copy answers without asking the register
+    QUrl mirrorSourceUrl;
+    int mirrorMaxAgeHours = 0; // a younger copy answers without asking the register
 
     bool tls() const { return !certificateFile.isEmpty(); }
 };

@@ -1,10 +1,13 @@
 // Figures for the local copy of the register, on loopback only: 10 000 000
 // generated documents in the three lists, downloaded from a stand-in, read,
-// indexed and mapped; then lookups in the index, and requests per second of
-// questions the copy answers beside questions the cache answers, in one run.
-// Run it by hand, it is not a test.
+// indexed and mapped, with the time and peak memory of the build on its own;
+// the peak memory of reading lists of 1 GiB unpacked; then lookups in the
+// index, and requests per second of questions the copy answers beside
+// questions the cache answers, in one run. Run it by hand, it is not a test.
 #include "InvalidList.h"
 #include "ListArchives.h"
+#include "OnThread.h"
+#include "ProcessMemory.h"
 #include "RegisterCopy.h"
 #include "RegisterMirror.h"
 #include "ServiceServer.h"
@@ -19,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -29,39 +33,24 @@
 
 namespace {
 
-// Resident and peak resident memory of this process, in MiB.
-double statusMiB(const char* field) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
+double mib(qint64 bytes) {
+    return double(bytes) / (1024 * 1024);
 }
+// Peak memory over what is resident now, from here to the end of the run.
+class PeakSince {
+public:
+    PeakSince() : m_resident(ProcessMemory::resident()) { ProcessMemory::resetPeak(); }
+    double growthMiB() const { return mib(ProcessMemory::peak() - m_resident); }
+    double residentMiB() const { return mib(m_resident); }
+
+private:
+    qint64 m_resident;
+};
 // Processor time of this thread: the machine may be busy with others.
 double threadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-void resetPeak() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-template <typename Make> auto onThread(QThread& thread, Make make) {
-    decltype(make()) object = nullptr;
-    thread.start();
-    auto* anchor = new QObject;
-    anchor->moveToThread(&thread);
-    QMetaObject::invokeMethod(
-        anchor, [&] { object = make(); }, Qt::BlockingQueuedConnection);
-    anchor->deleteLater();
-    return object;
 }
 
 // Keeps one connection busy with one request after another.
@@ -197,8 +186,7 @@ int main(int argc, char** argv) {
 
     // Download, unpack, read, sort, write and map, as the service does it.
     std::printf("first download into an empty folder\n");
-    const double rssBefore = statusMiB("VmRSS:");
-    resetPeak();
+    const PeakSince download;
     QThread serviceThread;
     clock.restart();
     bool refreshed = false;
@@ -226,39 +214,98 @@ int main(int argc, char** argv) {
         qFatal("%s", qPrintable(message));
     const QString index = QDir(directory.path()).filePath(QString::fromLatin1(RegisterMirror::kIndexName));
     std::printf("  %s\n  download to answering copy %.1f s; peak memory during it %.0f MiB over the %.0f MiB "
-                "before\n\n",
-                qPrintable(message), refreshSeconds, statusMiB("VmHWM:") - rssBefore, rssBefore);
+                "before (the stand-in's copies of what it sends included)\n\n",
+                qPrintable(message), refreshSeconds, download.growthMiB(), download.residentMiB());
 
-    // The parts on their own.
-    std::printf("the parts on their own\n");
+    // The build on its own, as the service's build thread does it: no
+    // stand-in, no network, the archives on the disk.
+    std::printf("building a copy from the three archives\n");
     {
         QTemporaryDir parts;
+        std::array<QString, kListKinds> paths;
+        for (int i = 0; i < kListKinds; ++i) {
+            paths[i] = parts.filePath(QStringLiteral("%1.zip").arg(i));
+            QFile file(paths[i]);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(zips[i]);
+        }
+        const PeakSince build;
         RegisterCopy::Lists lists;
         clock.restart();
         double cpu = threadSeconds();
         for (int i = 0; i < kListKinds; ++i) {
-            const QString path = parts.filePath(QStringLiteral("%1.zip").arg(i));
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(zips[i]);
-            file.close();
-            ListArchive archive = readListArchive(path, ListKind(i));
+            ListArchive archive = readListArchive(paths[i], ListKind(i));
             if (!archive.error.isEmpty())
                 qFatal("%s", qPrintable(archive.error));
             lists[i] = std::move(archive.entries);
         }
-        std::printf("  unpack and read the three lists   %6.2f s (processor %.2f s)\n",
-                    clock.elapsed() / 1000.0, threadSeconds() - cpu);
+        const double readSeconds = clock.elapsed() / 1000.0;
+        std::printf("  unpack, read and sort the lists   %6.2f s (processor %.2f s), peak memory +%.0f MiB\n",
+                    readSeconds, threadSeconds() - cpu, build.growthMiB());
         clock.restart();
         cpu = threadSeconds();
         QString error;
-        if (!RegisterCopy::write(parts.filePath(QStringLiteral("x.idx")), QDateTime::currentDateTimeUtc(),
-                                 lists, &error))
+        const QString target = parts.filePath(QStringLiteral("x.idx"));
+        if (!RegisterCopy::write(target, QDateTime::currentDateTimeUtc(), lists, &error))
             qFatal("%s", qPrintable(error));
-        std::printf("  sort and write the index          %6.2f s (processor %.2f s)\n",
+        lists = {};
+        const auto built = RegisterCopy::open(target, &error);
+        if (!built)
+            qFatal("%s", qPrintable(error));
+        std::printf("  write and map the index           %6.2f s (processor %.2f s)\n",
                     clock.elapsed() / 1000.0, threadSeconds() - cpu);
+        std::printf(
+            "  the whole build                   %6.2f s, peak memory +%.0f MiB over the %.0f MiB before "
+            "(the index is %.0f MiB)\n\n",
+            readSeconds + clock.elapsed() / 1000.0, build.growthMiB(), build.residentMiB(),
+            mib(built->fileSize()));
     }
-    const double rssMapped = statusMiB("VmRSS:");
+
+    // Lists of 1 GiB unpacked, read as the build thread reads them.
+    std::printf("a list of 1 GiB unpacked\n");
+    {
+        QTemporaryDir parts;
+        const qint64 size = qint64(1) << 30;
+        QByteArray block;
+        for (int i = 0; i < 1000; ++i)
+            block += QByteArray::number(100000000 + i * 7919) + ";1.1.2020\r\n";
+        qint64 next = 0;
+        const struct {
+            const char* name;
+            std::function<void(QByteArray&)> lines;
+        } kinds[] = {
+            {"1000 documents over and over", [&block](QByteArray& piece) { piece += block; }},
+            {"all documents distinct",
+             [&next](QByteArray& piece) {
+                 piece += QByteArray::number(100000000 + next++) + ";1.1.2020\r\n";
+             }},
+        };
+        for (const auto& kind : kinds) {
+            clock.restart();
+            const QString path = parts.filePath(QStringLiteral("big.zip"));
+            qint64 zipped = 0;
+            {
+                const QByteArray zip = zipStreamed(listFileName(ListKind::IdentityCards), size, kind.lines);
+                zipped = zip.size();
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(zip);
+            }
+            const double made = clock.elapsed() / 1000.0;
+            const PeakSince read;
+            clock.restart();
+            const ListArchive archive = readListArchive(path, ListKind::IdentityCards);
+            std::printf(
+                "  %-30s %5.0f MB zipped (made in %.0f s): read in %5.2f s, peak memory +%.0f MiB; %s\n",
+                kind.name, zipped / 1e6, made, clock.elapsed() / 1000.0, read.growthMiB(),
+                archive.error.isEmpty()
+                    ? qPrintable(QStringLiteral("%1 documents").arg(archive.entries.size()))
+                    : qPrintable(archive.error));
+        }
+        std::printf("\n");
+    }
+
+    const qint64 residentMapped = ProcessMemory::resident();
     clock.restart();
     QString error;
     const auto copy = RegisterCopy::open(index, &error);
@@ -267,7 +314,8 @@ int main(int argc, char** argv) {
     std::printf("  index %lld B for %lld documents = %.2f B each; resident after a second mapping +%.0f MiB "
                 "(file pages, shared)\n\n",
                 static_cast<long long>(copy->fileSize()), static_cast<long long>(copy->documents()),
-                double(copy->fileSize()) / double(copy->documents()), statusMiB("VmRSS:") - rssMapped);
+                double(copy->fileSize()) / double(copy->documents()),
+                mib(ProcessMemory::resident() - residentMapped));
 
     // Lookups in the index itself.
     std::printf("lookups in the index\n");

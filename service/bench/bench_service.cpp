@@ -1,6 +1,7 @@
 // Load figures for the web service, on loopback only: answers per second when
 // the cache answers, and latency when every question waits for a slow register.
 // Bounded in count and time; run it by hand, it is not a test.
+#include "OnThread.h"
 #include "ServiceServer.h"
 #include "StandInRegister.h"
 
@@ -109,19 +110,6 @@ void report(const char* name, const Run& run) {
                 percentile(run.latencies, 0.5), percentile(run.latencies, 0.95),
                 run.latencies.empty() ? 0.0 : *std::max_element(run.latencies.begin(), run.latencies.end()),
                 run.failures);
-}
-
-// Runs the service (and the stand-in register) on threads of their own, so the
-// clients here do not share their event loop.
-template <typename Make> auto onThread(QThread& thread, Make make) {
-    decltype(make()) object = nullptr;
-    thread.start();
-    auto* anchor = new QObject;
-    anchor->moveToThread(&thread);
-    QMetaObject::invokeMethod(
-        anchor, [&] { object = make(); }, Qt::BlockingQueuedConnection);
-    anchor->deleteLater();
-    return object;
 }
 
 } // namespace

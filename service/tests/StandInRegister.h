@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
+
 // A loopback stand-in for the register of invalid documents: answers each
 // document number the way a test has set, and counts what it was asked.
 class StandInRegister : public QTcpServer {
@@ -20,6 +22,10 @@ public:
         bool hangUp = false;      // closes the connection without answering
         QByteArray location = {}; // a redirect there, with the request's query appended
         QByteArray contentType = "text/xml; charset=utf-8";
+        // When set: the body over and over, with no length, as fast as the
+        // client takes it, until this many bytes (a bound for the test's sake)
+        // or the client gives up.
+        qint64 endlessBytes = 0;
     };
 
     static QByteArray listed(const QString& number, const QString& since = QStringLiteral("12.1.2024")) {
@@ -116,6 +122,10 @@ private:
             socket->abort();
             return;
         }
+        if (behaviour.endlessBytes > 0) {
+            stream(socket, behaviour);
+            return;
+        }
         QByteArray location;
         if (!behaviour.location.isEmpty()) {
             location = "Location: " + behaviour.location +
@@ -142,6 +152,26 @@ private:
             }
         });
         timer->start(50);
+    }
+
+    static void stream(QTcpSocket* socket, const Behaviour& behaviour) {
+        socket->write("HTTP/1.1 " + QByteArray::number(behaviour.status) + " Stand-in\r\nContent-Type: " +
+                      behaviour.contentType + "\r\nConnection: close\r\n\r\n");
+        QByteArray piece;
+        while (piece.size() < 64 * 1024)
+            piece += behaviour.body.isEmpty() ? QByteArray("x") : behaviour.body;
+        auto sent = std::make_shared<qint64>(0);
+        const qint64 limit = behaviour.endlessBytes;
+        auto pump = [socket, piece, sent, limit] {
+            while (socket->bytesToWrite() < 1024 * 1024 && *sent < limit) {
+                socket->write(piece);
+                *sent += piece.size();
+            }
+            if (*sent >= limit)
+                socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        pump();
     }
 
     QHash<QString, Behaviour> m_behaviours;

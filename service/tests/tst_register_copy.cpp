@@ -1,5 +1,8 @@
+#include "FileWriting.h"
 #include "InvalidList.h"
 #include "ListArchives.h"
+#include "OnThread.h"
+#include "ProcessMemory.h"
 #include "RegisterCopy.h"
 #include "RegisterMirror.h"
 #include "ServiceClient.h"
@@ -9,11 +12,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <random>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,6 +43,17 @@ QByteArray writeFile(const QString& path, const QByteArray& bytes) {
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return bytes;
+}
+
+// Lines of the cards' list: `count` documents from 100000000 + `from` on,
+// all of them `times` over.
+QByteArray cardLines(int from, int count, int times = 1) {
+    QByteArray lines;
+    for (int t = 0; t < times; ++t) {
+        for (int i = 0; i < count; ++i)
+            lines += QByteArray::number(100000000 + from + i) + ";1.1.2020\r\n";
+    }
+    return lines;
 }
 
 // The three archives of one day of the register.
@@ -168,6 +191,9 @@ private slots:
                                               "2\0;\0",
                                               8)
                                 << false << QStringList{} << 0;
+        QTest::newRow("a document listed again")
+            << cards << QByteArray("123456789;01.02.2010\r\n987654321;1.2.2011\r\n123456789;1.1.2000\r\n")
+            << true << QStringList{"123456789", "987654321"} << 0;
         QTest::newRow("one endless line") << cards << QByteArray(10000, '1') << false << QStringList{} << 0;
     }
     void listLines() {
@@ -188,10 +214,13 @@ private slots:
                 QVERIFY(!parser.error().isEmpty());
                 continue;
             }
+            // Sorted by key, each document once.
             std::vector<DocumentKey> keys;
             for (const ListEntry& entry : parser.entries())
                 keys.push_back(entry.key);
-            QCOMPARE(keys, keysOf(documents));
+            std::vector<DocumentKey> expected = keysOf(documents);
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(keys, expected);
             QCOMPARE(qsizetype(parser.refusedSamples().size()), qsizetype(refused));
         }
     }
@@ -390,8 +419,12 @@ private slots:
         next.cards = "111111111;01.02.2010\r\n444444444;10.12.2026\r\n";
         next.passports = "41234567;05.06.2020\r\n49999999;10.12.2026\r\n";
         serve(next);
+        // Left by another service on the folder that was killed since: gone
+        // before the download, so the folder holds the copy and nothing else.
+        writeFile(QDir(directory.path()).filePath(QStringLiteral("stahovani-op_vse-Old111.zip")), "PK");
         QString message;
         QVERIFY2(refresh(*service, &message), qPrintable(message));
+        QCOMPARE(QDir(directory.path()).entryList(QDir::Files), QStringList{RegisterMirror::kIndexName});
         const int asked = m_register.requests();
         QCOMPARE(simple(*service, QStringLiteral("222222222"), QStringLiteral("0")), QByteArray("2"));
         QCOMPARE(simple(*service, QStringLiteral("444444444"), QStringLiteral("0")), QByteArray("1"));
@@ -407,6 +440,7 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("reason"); // what the log says, when the row asks
         // Long enough that the middle of the archive is compressed data.
         QByteArray lines = "123456;AB;01.02.2010\r\n";
         for (int i = 0; i < 3000; ++i)
@@ -416,26 +450,45 @@ private slots:
         damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
         QTest::newRow("HTML page instead of a zip")
             << 1 << QByteArray("<!DOCTYPE html><html><body>Omlouváme se, služba je nedostupná.</body></html>")
-            << 200 << QByteArray("text/html");
-        QTest::newRow("corrupt archive") << 1 << damaged << 200 << QByteArray("application/zip");
+            << 200 << QByteArray("text/html") << QString();
+        QTest::newRow("corrupt archive") << 1 << damaged << 200 << QByteArray("application/zip") << QString();
         QTest::newRow("truncated archive")
-            << 1 << good.left(good.size() - 30) << 200 << QByteArray("application/zip");
-        QTest::newRow("empty archive")
-            << 0 << zipOf(QList<QPair<QString, QByteArray>>{}) << 200 << QByteArray("application/zip");
+            << 1 << good.left(good.size() - 30) << 200 << QByteArray("application/zip") << QString();
+        QTest::newRow("empty archive") << 0 << zipOf(QList<QPair<QString, QByteArray>>{}) << 200
+                                       << QByteArray("application/zip") << QString();
         QTest::newRow("server error") << 0 << zipOf(QStringLiteral("op_vse.csv"), "333333333;1.1.2020\r\n")
-                                      << 500 << QByteArray("application/zip");
+                                      << 500 << QByteArray("application/zip") << QString();
         QTest::newRow("list cut to less than half")
             << 0 << zipOf(QStringLiteral("op_vse.csv"), "111111111;01.02.2010\r\n") << 200
-            << QByteArray("application/zip");
+            << QByteArray("application/zip") << QString();
+
+        // The current copy has 1004 cards; each list below would have made
+        // some of them answer "not listed".
+        const auto cards = [](const QByteArray& lines) { return zipOf(QStringLiteral("op_vse.csv"), lines); };
+        const QByteArray zip = "application/zip";
+        QTest::newRow("one document a thousand times")
+            << 0 << cards(cardLines(0, 1, 1000)) << 200 << zip
+            << "op_vse.csv má 1 různých dokladů \\(v 1000 řádcích\\), dosavadní kopie 1004: méně než "
+               "polovina";
+        QTest::newRow("fewer than half the documents in more than half the lines")
+            << 0 << cards(cardLines(0, 490) + cardLines(0, 30)) << 200 << zip
+            << "op_vse.csv má 490 různých dokladů \\(v 520 řádcích\\), dosavadní kopie 1004";
+        QTest::newRow("every document twice")
+            << 0 << cards(cardLines(0, 510, 2)) << 200 << zip
+            << "op_vse.csv: 510 z 1020 řádků opakuje doklad, který už v seznamu je";
+        QTest::newRow("as many documents, none of them the copy's")
+            << 0 << cards(cardLines(5000, 1004)) << 200 << zip
+            << "op_vse.csv ponechává jen 0 z 1004 dokladů dosavadní kopie: méně než polovina";
     }
     void refusedDownloadKeepsTheCopy() {
         QFETCH(int, list);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QByteArray, contentType);
+        QFETCH(QString, reason);
         QTemporaryDir directory;
         Day day;
-        day.cards += "555555555;1.1.2020\r\n666666666;1.1.2020\r\n";
+        day.cards += "555555555;1.1.2020\r\n666666666;1.1.2020\r\n" + cardLines(0, 1000);
         serve(day);
         const auto service = startMirrored(directory.path());
         const auto before = service->mirroredLookup().mirror()->copy();
@@ -448,6 +501,12 @@ private slots:
 
         m_register.answerPath(kSourcePath + QStringLiteral("?typ_dokladu=%1").arg(list),
                               {body, status, 0, false, false, {}, contentType});
+        if (!reason.isEmpty()) {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^Kopie registru nebyla obnovena, odpovídá "
+                                                                "dosavadní ze dne [0-9.]+: ") +
+                                                 reason));
+        }
         QString message;
         QVERIFY(!refresh(*service, &message));
         QVERIFY(!message.isEmpty());
@@ -459,6 +518,7 @@ private slots:
 
         const int asked = m_register.requests();
         QCOMPARE(simple(*service, QStringLiteral("123456AB"), QStringLiteral("0")), QByteArray("1"));
+        QCOMPARE(simple(*service, QStringLiteral("100000999"), QStringLiteral("0")), QByteArray("1"));
         QCOMPARE(simple(*service, QStringLiteral("333333333"), QStringLiteral("0")), QByteArray("2"));
         QCOMPARE(m_register.requests(), asked);
         const QString state = page(*service, QStringLiteral("/stav/"));
@@ -466,10 +526,28 @@ private slots:
     }
 
     // A new service whose first download is refused keeps asking the register.
+    void noCopyYet_data() {
+        QTest::addColumn<bool>("repeated");
+        QTest::newRow("HTML page instead of a list") << false;
+        // With no copy to compare with, the lists must still look like the register's.
+        QTest::newRow("every list one line over and over") << true;
+    }
     void noCopyYet() {
+        QFETCH(bool, repeated);
         QTemporaryDir directory;
         serve(Day());
-        serveRaw(0, "<html><body>Chyba</body></html>", "text/html");
+        if (repeated) {
+            const QByteArray lines[] = {"111111111;1.1.2020\r\n", "123456;AB;1.1.2020\r\n",
+                                        "41234567;1.1.2020\r\n"};
+            for (int i = 0; i < kListKinds; ++i)
+                serveRaw(i, zipOf(listFileName(ListKind(i)), lines[i].repeated(1000)));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "^Kopie registru nebyla obnovena, kopie zatím "
+                                                   "není, odpovídá jen registr: op_vse.csv: 999 z "
+                                                   "1000 řádků opakuje doklad")));
+        } else {
+            serveRaw(0, "<html><body>Chyba</body></html>", "text/html");
+        }
         const auto service = startMirrored(directory.path(), false);
         QVERIFY(!service->mirroredLookup().mirror()->copy());
         m_register.answerListed(QStringLiteral("777777777"));
@@ -477,6 +555,260 @@ private slots:
         QCOMPARE(simple(*service, QStringLiteral("777777777"), QStringLiteral("0")), QByteArray("1"));
         QCOMPARE(m_register.requests(), asked + 1);
         QVERIFY(page(*service, QStringLiteral("/stav")).contains(QStringLiteral("kopie registru: žádná")));
+        QVERIFY(QDir(directory.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Documents come out sorted and each once, with its earliest day, however
+    // often the parser has sorted what it gathered on the way (here after
+    // every million lines, and at the end).
+    void documentsAcrossSorts() {
+        ListParser parser(ListKind::Passports);
+        constexpr int kFirst = 10000000;
+        constexpr int kRange = 1500000;
+        std::vector<std::uint16_t> earliest(kRange, 0xffff);
+        const auto epoch = QDate(1970, 1, 1).toJulianDay();
+        std::mt19937 random(23);
+        const int lines = 2500000;
+        QByteArray piece;
+        for (int i = 0; i < lines; ++i) {
+            const int number = int(random() % kRange);
+            const int day = 1 + int(random() % 28);
+            piece += QByteArray::number(kFirst + number) + ';' + QByteArray::number(day) + ".1.2020\n";
+            earliest[size_t(number)] =
+                std::min(earliest[size_t(number)], std::uint16_t(QDate(2020, 1, day).toJulianDay() - epoch));
+            if (piece.size() > 60000) {
+                parser.feed(piece.constData(), piece.size());
+                piece.clear();
+            }
+        }
+        parser.feed(piece.constData(), piece.size());
+        QVERIFY2(parser.finish(), qPrintable(parser.error()));
+        QCOMPARE(parser.documentLines(), qint64(lines));
+        // Numbers of one length sort as their keys do.
+        std::vector<ListEntry> expected;
+        for (int number = 0; number < kRange; ++number) {
+            if (earliest[size_t(number)] != 0xffff)
+                expected.push_back(
+                    {*documentKey(QString::number(kFirst + number)), earliest[size_t(number)]});
+        }
+        QCOMPARE(parser.entries().size(), expected.size());
+        const auto same = [](const ListEntry& a, const ListEntry& b) {
+            return a.key == b.key && a.since == b.since;
+        };
+        const auto [differs, _] =
+            std::mismatch(parser.entries().begin(), parser.entries().end(), expected.begin(), same);
+        QCOMPARE(differs - parser.entries().begin(), qsizetype(expected.size()));
+    }
+
+    // Answers made to wear the service down: the copy stays and answers as
+    // before, and the attempt takes memory that does not grow with what was
+    // sent. The stand-in answers from a thread of its own, as fast as a
+    // server elsewhere would, also while the service's thread is busy.
+    void hostileAnswersBoundMemory_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("endless"); // bytes of an answer with no end in sight
+        QTest::addColumn<int>("busyMs");     // the service's thread busy as the answer comes
+        QTest::addColumn<qint64>("maxDocuments");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("maxGrowthMiB"); // 0: not measured
+        constexpr qint64 MiB = qint64(1024) * 1024;
+        // 256 MiB of 64 documents over and over, whole lines only: some 0.3 MB zipped.
+        const QByteArray block = cardLines(0, 64);
+        const qint64 blocks = 256 * MiB / block.size();
+        QTest::newRow("zip bomb of valid lines")
+            << zipOfRepeated(QStringLiteral("op_vse.csv"), block, blocks * block.size()) << qint64(0) << 0
+            << kMaxDocumentsPerList
+            << QStringLiteral("op_vse.csv má 64 různých dokladů \\(v %1 řádcích\\)").arg(blocks * 64) << 40;
+        QTest::newRow("endless answer")
+            << QByteArray("PK\x03\x04 and on") << 512 * MiB << 1000 << kMaxDocumentsPerList
+            << "zdroj seznamu op_vse.csv: odpověď je příliš dlouhá" << 24;
+        QTest::newRow("more documents than a list may have")
+            << zipOf(QStringLiteral("op_vse.csv"), cardLines(0, 3000)) << qint64(0) << 0 << qint64(2000)
+            << "op_vse.csv: seznam má víc než 2000 řádků s doklady" << 0;
+    }
+    void hostileAnswersBoundMemory() {
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, endless);
+        QFETCH(int, busyMs);
+        QFETCH(qint64, maxDocuments);
+        QFETCH(QString, reason);
+        QFETCH(int, maxGrowthMiB);
+        QThread thread;
+        StandInRegister* stand = onThread(thread, [] { return new StandInRegister; });
+        const auto standInDone = qScopeGuard([&] {
+            QMetaObject::invokeMethod(
+                stand, [stand] { delete stand; }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        });
+        const auto serveThere = [stand](int list, const QByteArray& answer, qint64 endlessBytes) {
+            QMetaObject::invokeMethod(
+                stand,
+                [=] {
+                    StandInRegister::Behaviour behaviour{answer, 200, 0, false, false, {}, "application/zip"};
+                    behaviour.endlessBytes = endlessBytes;
+                    stand->answerPath(kSourcePath + QStringLiteral("?typ_dokladu=%1").arg(list), behaviour);
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        Day day;
+        day.cards += cardLines(0, 1000);
+        const QByteArray lists[] = {day.cards, day.cardsWithSeries, day.passports};
+        for (int i = 0; i < kListKinds; ++i)
+            serveThere(i, zipOf(listFileName(ListKind(i)), lists[i]), 0);
+
+        QTemporaryDir directory;
+        RegisterMirror::Settings settings;
+        settings.directory = directory.path();
+        settings.sourceUrl = QUrl(stand->baseUrl().toString() + kSourcePath);
+        settings.maxArchiveBytes = qint64(64) << 20;
+        settings.maxDocumentsPerList = maxDocuments;
+        RegisterMirror mirror(settings);
+        QSignalSpy refreshed(&mirror, &RegisterMirror::refreshed);
+        mirror.start();
+        QVERIFY(refreshed.wait(10000));
+        QVERIFY(refreshed.takeFirst().at(0).toBool());
+        const auto before = mirror.copy();
+
+        serveThere(0, body, endless);
+        QVERIFY(ProcessMemory::resetPeak());
+        const qint64 resident = ProcessMemory::resident();
+        QElapsedTimer clock;
+        clock.start();
+        mirror.refresh();
+        QThread::msleep(ulong(busyMs));
+        QVERIFY(refreshed.wait(60000));
+        const qint64 growth = ProcessMemory::peak() - resident;
+        qInfo("%s in %lld ms, peak memory %lld MiB over what was resident", QTest::currentDataTag(),
+              clock.elapsed(), growth >> 20);
+        QVERIFY(!refreshed.first().at(0).toBool());
+        const QString message = refreshed.first().at(1).toString();
+        QVERIFY2(QRegularExpression(reason).match(message).hasMatch(), qPrintable(message));
+        if (maxGrowthMiB > 0)
+            QVERIFY2(growth < qint64(maxGrowthMiB) << 20, qPrintable(QString::number(growth >> 20)));
+
+        QCOMPARE(mirror.copy(), before);
+        QVERIFY(mirror.copy()->look({QStringLiteral("100000999"), QStringLiteral("0")}).verdict ==
+                RegisterCopy::Verdict::Listed);
+        QVERIFY(mirror.copy()->look({QStringLiteral("333333333"), QStringLiteral("0")}).verdict ==
+                RegisterCopy::Verdict::NotListed);
+        QCOMPARE(QDir(directory.path()).entryList(QDir::Files), QStringList{RegisterMirror::kIndexName});
+    }
+
+    // A service killed in the middle of a download leaves its file; the next
+    // start removes it and what a killed build left, keeps the file a live
+    // process is writing and what is not the copy's, and answers from the
+    // copy as before.
+    void killedDownloadLeavesNothing() {
+        const QString program = qEnvironmentVariable("LORVENA_SERVICE_PROGRAM");
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        QTemporaryDir directory;
+        const QDir folder(directory.path());
+        const QString index = folder.filePath(RegisterMirror::kIndexName);
+        // A copy due for renewal, but still young enough to answer alone.
+        RegisterCopy::Lists lists;
+        lists[0] = {{*documentKey(u"111111111"), 100}};
+        lists[2] = {{*documentKey(u"41234567"), 100}};
+        QString error;
+        QVERIFY(RegisterCopy::write(index, QDateTime::currentDateTimeUtc().addSecs(qint64(-25) * 3600), lists,
+                                    &error));
+        const QByteArray indexBytes = [&] {
+            QFile file(index);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        // The first list comes a byte every 50 ms: a download that is under way for seconds.
+        serve(Day());
+        m_register.answerPath(
+            kSourcePath + QStringLiteral("?typ_dokladu=0"),
+            {zipOf(QStringLiteral("op_vse.csv"), Day().cards), 200, 0, true, false, {}, "application/zip"});
+
+        QProcess child;
+        child.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mirror"),
+                              directory.path(), QStringLiteral("--mirror-source"),
+                              m_register.baseUrl().toString() + kSourcePath, QStringLiteral("--register"),
+                              m_register.url().toString()});
+        QVERIFY(child.waitForStarted());
+        const QStringList downloads{QStringLiteral("stahovani-*")};
+        QTRY_VERIFY_WITH_TIMEOUT(!folder.entryList(downloads, QDir::Files).isEmpty(), 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(folder.entryList(downloads, QDir::Files).size(), 1);
+
+        // What a build killed on a file system without unnamed temporary
+        // files leaves; a download of another service on the same folder,
+        // alive and so holding its file locked; a file of the operator's.
+        const QString killedBuild = QStringLiteral("kopie-registru.idx.Ab12Cd");
+        const QString otherDownload = QStringLiteral("stahovani-cd_vse-Zz99Yy.zip");
+        const QString operators = QStringLiteral("poznamky.txt");
+        for (const QString& name : {killedBuild, operators})
+            writeFile(folder.filePath(name), "x");
+        QFile held(folder.filePath(otherDownload));
+        QVERIFY(held.open(QIODevice::WriteOnly));
+        QVERIFY(lockInProgress(held.handle()));
+
+        const int askedBefore = m_register.requestsFor(QStringLiteral("111111111")) +
+                                m_register.requestsFor(QStringLiteral("333333333"));
+        const auto service = std::make_unique<ServiceServer>(options(directory.path()));
+        QVERIFY(service->start(&error));
+        QStringList expected{QString::fromLatin1(RegisterMirror::kIndexName), operators, otherDownload};
+        expected.sort();
+        QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
+        QCOMPARE(simple(*service, QStringLiteral("111111111"), QStringLiteral("0")), QByteArray("1"));
+        QCOMPARE(simple(*service, QStringLiteral("333333333"), QStringLiteral("0")), QByteArray("2"));
+        QCOMPARE(simple(*service, QStringLiteral("41234567"), QStringLiteral("4")), QByteArray("1"));
+        QCOMPARE(m_register.requestsFor(QStringLiteral("111111111")) +
+                     m_register.requestsFor(QStringLiteral("333333333")),
+                 askedBefore);
+        QFile file(index);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), indexBytes);
+    }
+
+    // A write the system refuses is logged with the system's own reason.
+    void systemReasonInLog_data() {
+        QTest::addColumn<bool>("inIndex"); // the download is written, the index is not
+        QTest::newRow("download") << false;
+        QTest::newRow("index") << true;
+    }
+    void systemReasonInLog() {
+        QFETCH(bool, inIndex);
+        Day day;
+        day.cards = cardLines(0, 40000);
+        serve(day);
+        const QByteArray zip = zipOf(QStringLiteral("op_vse.csv"), day.cards);
+        const qint64 indexSize = 80 + 40002 * 10;
+        QVERIFY(zip.size() * 2 < indexSize);
+        // Files of this process may grow to the limit and no further.
+        const rlim_t limit = rlim_t(inIndex ? (zip.size() + indexSize) / 2 : zip.size() / 2);
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit smaller = before;
+        smaller.rlim_cur = limit;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &smaller) == 0);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, signalBefore);
+        });
+
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Kopie registru nebyla obnovena, kopie zatím není, "
+                                              "odpovídá jen registr: .*") +
+                               QRegularExpression::escape(reason) + u'$'));
+        QTemporaryDir directory;
+        RegisterMirror::Settings settings;
+        settings.directory = directory.path();
+        settings.sourceUrl = QUrl(m_register.baseUrl().toString() + kSourcePath);
+        RegisterMirror mirror(settings);
+        QSignalSpy refreshed(&mirror, &RegisterMirror::refreshed);
+        mirror.start();
+        QVERIFY(refreshed.wait(10000));
+        const QString message = refreshed.first().at(1).toString();
+        QVERIFY2(!refreshed.first().at(0).toBool(), qPrintable(message));
+        QVERIFY2(message.endsWith(reason), qPrintable(message));
+        QCOMPARE(message.contains(QStringLiteral("kopii nelze zapsat do")), inIndex);
         QVERIFY(QDir(directory.path()).entryList(QDir::Files).isEmpty());
     }
 
