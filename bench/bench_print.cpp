@@ -31,6 +31,16 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+void row(const QString& what, const QString& now, const QString& reference, double ratio) {
+    std::printf("| %s | %s | %s | %s |\n", qPrintable(what), qPrintable(now), qPrintable(reference),
+                ratio > 0 ? qPrintable(QStringLiteral("%1 ×").arg(ratio, 0, 'f', 2)) : "–");
+    std::fflush(stdout);
+}
+
+QString ms(double v) {
+    return QStringLiteral("%1 ms").arg(v, 0, 'f', 1);
+}
+
 double timePrint(TForm1& f, int labels) {
     f.Button4Click();
     for (int n = 1; n <= labels; ++n)
@@ -72,7 +82,8 @@ int main(int argc, char** argv) {
     child<QLineEdit>(f, "Edit5")->setText(QStringLiteral("ZO/5/2019"));
     child<QLineEdit>(f, "Edit6")->setText(QStringLiteral("ZO/7/2019"));
     const bool cups = kind == u"VIDIMACE" && !QPrinterInfo::availablePrinterNames().isEmpty();
-    const int runs = 7;
+    const int runs = 9;
+    std::printf("| What | Lorvena | Reference | Ratio |\n|---|---|---|---|\n");
     if (cups) {
         std::vector<double> empty, one, twelve;
         for (int i = 0; i < runs; ++i) {
@@ -86,10 +97,17 @@ int main(int argc, char** argv) {
             one.push_back(timePrint(*f, 1));
             twelve.push_back(timePrint(*f, 12));
         }
-        std::printf("printer %s: empty job %.1f ms, 1 label %.1f ms, 12 labels %.1f ms (medians of %d)\n",
-                    qPrintable(f->printer().printerName()), median(empty), median(one), median(twelve), runs);
+        const QString queue = f->printer().printerName();
+        row(QStringLiteral("TISK of 12 labels until CUPS (%1) has the job (median of %2)")
+                .arg(queue)
+                .arg(runs),
+            ms(median(twelve)), QStringLiteral("empty job, ") + ms(median(empty)),
+            median(twelve) / median(empty));
+        row(QStringLiteral("TISK of 1 label until CUPS (%1) has the job (median of %2)").arg(queue).arg(runs),
+            ms(median(one)), QStringLiteral("empty job, ") + ms(median(empty)), median(one) / median(empty));
     } else {
-        std::printf("no printer in the system: printer figures skipped\n");
+        row(QStringLiteral("TISK until CUPS has the job"), QStringLiteral("no printer in the system"),
+            QStringLiteral("–"), 0);
     }
     std::vector<double> pdf;
     f->printer().setOutputFormat(QPrinter::PdfFormat);
@@ -97,7 +115,8 @@ int main(int argc, char** argv) {
         f->printer().setOutputFileName(out + QStringLiteral("/sheet-12.pdf"));
         pdf.push_back(timePrint(*f, 12));
     }
-    std::printf("12 labels to PDF: %.1f ms (median of %d); %s\n", median(pdf), runs,
-                qPrintable(out + QStringLiteral("/sheet-12.pdf")));
+    row(QStringLiteral("TISK of 12 labels to a PDF file (median of %1)").arg(runs), ms(median(pdf)),
+        QStringLiteral("–"), 0);
+    std::fprintf(stderr, "the sheet: %s\n", qPrintable(out + QStringLiteral("/sheet-12.pdf")));
     return 0;
 }
