@@ -162,10 +162,15 @@ QString oneLine(QString value) {
 
 struct SettingsStore::Pending {
     std::unique_ptr<QLockFile> lock;
-    QString before;
-    QString text;
     std::shared_ptr<const Parsed> base; // the file's parse, while the text is still before
     quint64 version = 0;                // 0: the text is still before; each change a new number
+    // The file's text and the text with the writes so far, decoded at the
+    // first write that changes anything.
+    bool decoded = false;
+    QString before;
+    QString text;
+
+    void decode();
 };
 
 // The sections and keys of one text, in file order, as the reads see them.
@@ -185,6 +190,7 @@ struct SettingsStore::Parsed {
     QByteArray bytes; // the file's bytes (or the text of a batch under way, as UTF-8)
     bool utf8 = false;
     bool fromFile = false;
+    bool crlfOnly = true; // every line ends in CR LF, the last one too
     quint64 batchVersion = 0;
     QList<Section> sections;
 
@@ -205,9 +211,13 @@ struct SettingsStore::Parsed {
         while (start < bytes.size()) {
             qsizetype end = bytes.indexOf('\n', start);
             const qsizetype next = end < 0 ? bytes.size() : end + 1;
-            if (end < 0)
+            if (end < 0) {
                 end = bytes.size();
-            const qsizetype size = end - start - (end > start && bytes.at(end - 1) == '\r' ? 1 : 0);
+                crlfOnly = false;
+            }
+            const bool cr = end > start && bytes.at(end - 1) == '\r';
+            crlfOnly = crlfOnly && cr;
+            const qsizetype size = end - start - (cr ? 1 : 0);
             // Most lines are keys: only the name before the "=" is decoded
             // ("=" and "[" are single bytes in both encodings, never part of
             // a character). A line whose first non-blank is "[" is a section
@@ -232,6 +242,14 @@ struct SettingsStore::Parsed {
         }
     }
 };
+
+void SettingsStore::Pending::decode() {
+    if (decoded)
+        return;
+    before = AnsiText::decode(base->bytes);
+    text = before;
+    decoded = true;
+}
 
 SettingsStore::SettingsStore(QString path) : m_path(std::move(path)) {}
 
@@ -446,8 +464,34 @@ void replaceFile(const QString& path, const QString& before, const QString& text
 
 } // namespace
 
+// Whether setting the value would give the text back unchanged: the key's
+// line already reads so, and every line ends as a write leaves it. Spares
+// rebuilding a large file to learn that.
+bool SettingsStore::leavesAsItIs(const Parsed& text, const QString& section, const QString& key,
+                                 const QString& value) {
+    if (!text.crlfOnly)
+        return false;
+    for (const Parsed::Section& s : text.sections) {
+        if (!sameName(s.name, section))
+            continue;
+        for (const Parsed::Entry& e : s.entries) {
+            if (!sameName(e.key, key))
+                continue;
+            const QString line = text.line(e.from, e.size);
+            QString k, v;
+            keyLine(line, k, v);
+            return line == k + u'=' + oneLine(value);
+        }
+        return false;
+    }
+    return false;
+}
+
 void SettingsStore::WriteString(const QString& section, const QString& key, const QString& value) {
     if (m_pending) {
+        if (leavesAsItIs(parsed(), section, key, value))
+            return;
+        m_pending->decode();
         QString text = withValue(m_pending->text, section, key, value);
         // A value written as it stands keeps the parse of the text.
         if (text != m_pending->text) {
@@ -459,7 +503,10 @@ void SettingsStore::WriteString(const QString& section, const QString& key, cons
     checkWritable(m_path);
     const auto lock = lockFor(m_path);
     // As read now (the parse shared by the reads tells whether the file changed).
-    const QString before = AnsiText::decode(fromFile()->bytes);
+    const std::shared_ptr<const Parsed> file = fromFile();
+    if (leavesAsItIs(*file, section, key, value) && QFileInfo::exists(m_path))
+        return;
+    const QString before = AnsiText::decode(file->bytes);
     replaceFile(m_path, before, withValue(before, section, key, value));
 }
 
@@ -470,8 +517,6 @@ SettingsStore::Batch::Batch(SettingsStore& store) : m_store(store) {
     auto pending = std::make_unique<Pending>();
     pending->lock = lockFor(store.m_path);
     pending->base = store.fromFile();
-    pending->before = AnsiText::decode(pending->base->bytes);
-    pending->text = pending->before;
     store.m_pending = std::move(pending);
     m_owner = true;
 }
@@ -481,6 +526,10 @@ void SettingsStore::Batch::commit() {
         return;
     m_owner = false;
     const std::unique_ptr<Pending> pending = std::move(m_store.m_pending);
+    // Nothing changed: the file stays (as replaceFile would leave it).
+    if (pending->version == 0 && QFileInfo::exists(m_store.m_path))
+        return;
+    pending->decode();
     replaceFile(m_store.m_path, pending->before, pending->text);
 }
 

@@ -64,6 +64,8 @@ private:
     struct Parsed;
     const Parsed& parsed() const;
     std::shared_ptr<const Parsed> fromFile() const;
+    static bool leavesAsItIs(const Parsed& text, const QString& section, const QString& key,
+                             const QString& value);
 
     QString m_path;
     std::unique_ptr<Pending> m_pending;

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void editIsSeenByTheNextRead_data();
     void editIsSeenByTheNextRead();
     void ownWriteIsSeenByEveryHandle();
+    void writeOfTheValueItHolds_data();
+    void writeOfTheValueItHolds();
 };
 
 void TestSettingsReads::initTestCase() {
@@ -160,6 +162,63 @@ void TestSettingsReads::ownWriteIsSeenByEveryHandle() {
     }
     QCOMPARE(verze(reader), QStringLiteral("b"));
     QCOMPARE(verze(writer), QStringLiteral("b"));
+}
+
+// Writing the value a key holds leaves the file alone only where a write
+// would not change a byte; otherwise the line and the line ends come out as
+// every write leaves them.
+void TestSettingsReads::writeOfTheValueItHolds_data() {
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("expected"); // empty: the file is left as it was
+    const QByteArray crlf("[App]\r\nVerze=1.0\r\n[Knihy]\r\nKniha1=A\r\n");
+    for (const bool batch : {false, true}) {
+        const char* how = batch ? "batch" : "single write";
+        QTest::addRow("%s, as it stands", how) << batch << crlf << "1.0" << QByteArray();
+        QTest::addRow("%s, other letter case of the key", how)
+            << batch << QByteArray("[APP]\r\nverze=1.0\r\n") << "1.0" << QByteArray();
+        QTest::addRow("%s, LF line ends", how)
+            << batch << QByteArray("[App]\nVerze=1.0\n") << "1.0" << QByteArray("[App]\r\nVerze=1.0\r\n");
+        QTest::addRow("%s, no line end at the end", how)
+            << batch << QByteArray("[App]\r\nVerze=1.0") << "1.0" << QByteArray("[App]\r\nVerze=1.0\r\n");
+        QTest::addRow("%s, blanks around the equals sign", how)
+            << batch << QByteArray("[App]\r\nVerze = 1.0\r\n") << "1.0"
+            << QByteArray("[App]\r\nVerze=1.0\r\n");
+        QTest::addRow("%s, a line break in the value", how)
+            << batch << crlf << "1.0\n"
+            << QByteArray("[App]\r\nVerze=1.0 \r\n[Knihy]\r\nKniha1=A\r\n");
+        QTest::addRow("%s, same value in a later section of the name", how)
+            << batch << QByteArray("[App]\r\nJine=1\r\n[App]\r\nVerze=1.0\r\n") << "1.0"
+            << QByteArray("[App]\r\nJine=1\r\nVerze=1.0\r\n[App]\r\nVerze=1.0\r\n");
+    }
+}
+
+void TestSettingsReads::writeOfTheValueItHolds() {
+    QFETCH(bool, batch);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, expected);
+    AppDataSandbox box;
+    box.makeDataDir();
+    const QString path = DataDir::settingsFile();
+    QVERIFY(writeBytes(path, file));
+    // A file left alone keeps its time; a replaced one is a new file.
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-3600);
+    setTime(path, stamp);
+    SettingsStore store(path);
+    verze(store);
+    if (batch) {
+        SettingsStore::Batch b(store);
+        store.WriteString(QStringLiteral("App"), QStringLiteral("Verze"), value);
+        QCOMPARE(verze(store), value.trimmed());
+        b.commit();
+    } else {
+        store.WriteString(QStringLiteral("App"), QStringLiteral("Verze"), value);
+    }
+    QCOMPARE(readBytes(path), expected.isEmpty() ? file : expected);
+    QCOMPARE(QFileInfo(path).lastModified() == stamp, expected.isEmpty());
+    QCOMPARE(verze(store), value.trimmed());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsReads)
