@@ -3,9 +3,10 @@
 # ("./lorvena.sh"), starts the maker's web service ("./lorvena.sh service
 # [its options]"), writes the Debian packages into dist/ ("./lorvena.sh
 # package"), runs the whole test suite ("./lorvena.sh test": the formatting
-# check, the normal build, its packages and their checks, then once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer) or runs the benchmarks and prints their
-# figures beside their references ("./lorvena.sh bench").
+# check, the normal build (its configure checks the folders' layers) and its tests, static
+# analysis, the packages and their checks, then once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer) or runs the benchmarks and prints their figures beside their
+# references ("./lorvena.sh bench").
 set -e
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -26,7 +27,7 @@ packages="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl
 [ "$mode" = bench ] && packages="$packages valgrind xvfb xauth cups cups-client cups-bsd"
 [ "$mode" = test ] && packages="$packages cups cups-client cups-bsd poppler-utils
     qt6-svg-dev lintian desktop-file-utils appstream systemd xvfb x11-utils curl
-    clang-format git"
+    clang-format clang-tidy git"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -74,6 +75,10 @@ test)
     export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
     build build "-DLORVENA_WERROR=ON $package_options"
     (cd build && ctest --output-on-failure -j "$jobs")
+    # Static analysis of the production sources (.clang-tidy); any finding fails the run.
+    run-clang-tidy -quiet -p build -j "$jobs" \
+        "^$(pwd)/((base|settings|logo|printing|clauses|journal|applicant|book|site|service)/[^/]+|app/([^/]+/)?[^/]+)\.cpp\$" \
+        >build/clang-tidy.log 2>&1 || { grep -A4 'error:' build/clang-tidy.log; exit 1; }
     make_packages build
     sh packaging/check-packages.sh dist
     build build-sanitize "-DLORVENA_WERROR=ON -DLORVENA_SANITIZE=ON -DLORVENA_BENCH=OFF"

@@ -86,9 +86,11 @@ Result apply(const std::optional<QString>& clipboardText, LegalizationFields& fi
         return result;
     }
 
-    for (const QJsonValue& credential : credentials.toArray()) {
-        const QJsonValue name = credential.toObject().value(QStringLiteral("name"));
-        const QJsonValue value = credential.toObject().value(QStringLiteral("value"));
+    const QJsonArray list = credentials.toArray();
+    for (const auto& credential : list) {
+        const QJsonObject entry = credential.toObject();
+        const QJsonValue name = entry.value(QStringLiteral("name"));
+        const QJsonValue value = entry.value(QStringLiteral("value"));
         if (!name.isString() || !value.isString()) {
             // what came before stays applied
             result.message = wrong;

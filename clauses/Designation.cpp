@@ -4,7 +4,7 @@
 
 QString formatDesignation(const QString& tvar, const QString& bookChoice, const QString& bookText, int number,
                           int year) {
-    const QString n = QString::number(number);
+    QString n = QString::number(number);
     const QString y = QString::number(year);
     if (bookChoice == QLatin1String("0"))
         return tvar == QLatin1String("5") ? n : n + u'/' + y;

@@ -80,20 +80,20 @@ bool writeBmp(QIODevice& out, const DecodedPicture& picture) {
             std::copy(src, src + picture.width, dst);
             break;
         case 24:
-            for (int x = 0; x < picture.width; ++x, src += 3) {
-                dst[3 * x] = src[2];
-                dst[3 * x + 1] = src[1];
-                dst[3 * x + 2] = src[0];
+            for (uchar* to = dst; to != dst + 3 * qsizetype(picture.width); to += 3, src += 3) {
+                to[0] = src[2];
+                to[1] = src[1];
+                to[2] = src[0];
             }
             break;
         default:
             // The fourth byte is unused by Windows for uncompressed 32-bit
             // bitmaps; 255 keeps readers that take it for alpha opaque.
-            for (int x = 0; x < picture.width; ++x, src += 3) {
-                dst[4 * x] = src[2];
-                dst[4 * x + 1] = src[1];
-                dst[4 * x + 2] = src[0];
-                dst[4 * x + 3] = uchar(255);
+            for (uchar* to = dst; to != dst + 4 * qsizetype(picture.width); to += 4, src += 3) {
+                to[0] = src[2];
+                to[1] = src[1];
+                to[2] = src[0];
+                to[3] = uchar(255);
             }
             break;
         }

@@ -6,7 +6,7 @@ RateLimiter::RateLimiter(double perSecond, double burst, int maxClients)
     : m_perSecond(perSecond), m_burst(qMax(1.0, burst)), m_maxClients(qMax(1, maxClients)) {}
 
 double RateLimiter::tokensAt(const Bucket& bucket, qint64 now) const {
-    const double elapsed = qMax<qint64>(0, now - bucket.updated) / 1000.0;
+    const double elapsed = double(qMax<qint64>(0, now - bucket.updated)) / 1000.0;
     return qMin(m_burst, bucket.tokens + elapsed * m_perSecond);
 }
 

@@ -17,7 +17,7 @@ QString withoutTrailingSlash(QString s) {
 
 } // namespace
 
-MakerSite::MakerSite(QString server) : m_server(withoutTrailingSlash(server.trimmed())) {
+MakerSite::MakerSite(const QString& server) : m_server(withoutTrailingSlash(server.trimmed())) {
     if (m_server.isEmpty())
         m_server = Key::makerServer().fallback();
 }

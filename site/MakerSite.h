@@ -13,7 +13,7 @@ class SettingsStore;
 class MakerSite {
 public:
     // An empty server is the built-in one.
-    explicit MakerSite(QString server = QString());
+    explicit MakerSite(const QString& server = QString());
     static MakerSite fromSettings(const SettingsStore& store);
 
     // Base address without a trailing slash, e.g. "https://www.lorvena.cz".
