@@ -43,11 +43,12 @@ QString ms(double v) {
     return QStringLiteral("%1 ms").arg(v, 0, 'f', v < 10 ? 2 : 1);
 }
 
-// The particulars of a copy verification as the program gathers them.
+// The particulars of a copy verification as the program gathers them, with
+// the office's names a first start writes.
 CopyVerificationParticulars particulars() {
     CopyVerificationParticulars p = copyParticulars();
-    p.officeGenitive = QStringLiteral("Obecního úřadu Lhota");
-    p.place = QStringLiteral("Lhota");
+    p.officeGenitive = QStringLiteral("Obecního úřadu Zididuzado Dazuz");
+    p.place = QStringLiteral("V Dudeverodu Zered");
     p.completeness = 0;
     p.form = 0;
     p.sourceState = 0;
