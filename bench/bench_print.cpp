@@ -108,6 +108,8 @@ std::optional<double> counted(const char* what, const char* function) {
     return std::nullopt;
 }
 
+} // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     setUpApplication();
