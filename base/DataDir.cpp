@@ -3,6 +3,7 @@
 #include "base/AppError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
@@ -57,11 +58,22 @@ QString journalFile() {
 
 void ensureExists() {
     const QString dir = directory();
-    if (QDir(dir).exists())
-        return;
-    // The parent of the per-user location may itself be missing on a new account.
-    if (!QDir().mkpath(dir))
-        throw AppError(QStringLiteral("Nelze vytvořit datový adresář %1").arg(QDir::toNativeSeparators(dir)));
+    // The folder holds applicants' personal data: on Unix only its owner may
+    // enter it (a wider folder of an earlier version is narrowed, silently).
+    // Windows keeps the rights of the profile it lies in.
+    constexpr QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!QDir(dir).exists()) {
+        // The parent of the per-user location may itself be missing on a new account.
+        if (!QDir().mkpath(dir))
+            throw AppError(
+                QStringLiteral("Nelze vytvořit datový adresář %1").arg(QDir::toNativeSeparators(dir)));
+    }
+#ifndef Q_OS_WIN
+    const QFileDevice::Permissions now = QFile::permissions(dir);
+    if (now & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
+        QFile::setPermissions(dir, ownerOnly);
+#endif
 }
 
 } // namespace DataDir

@@ -17,8 +17,8 @@ QString savedClausesFile(); // legalizace.dec
 QString logoFile();         // logo.bmp
 QString journalFile();      // denik.sqlite
 
-// Creates the directory (one level) when it is missing; throws AppError when
-// that fails.
+// Creates the directory when it is missing; throws AppError when that
+// fails. On Unix the directory is left open to its owner only.
 void ensureExists();
 
 } // namespace DataDir

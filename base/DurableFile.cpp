@@ -71,12 +71,25 @@ bool syncDirectory(const QString& dir) {
 #endif
 }
 
+// The files hold applicants' names, addresses and document numbers: on
+// Unix they are made readable by their owner only, before anything is in
+// them. Windows keeps the rights of the profile the file lies in.
+#ifndef Q_OS_WIN
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+#endif
+
 // Creates a new, empty file beside the target under a name nobody uses.
 bool openTemporary(const QString& target, QFile& file) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         file.setFileName(target + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                                 QLatin1Char('0')));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+#ifdef Q_OS_WIN
+        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+#else
+        const bool opened =
+            file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, kOwnerOnly);
+#endif
+        if (opened)
             return true;
         if (file.exists())
             continue;
@@ -123,9 +136,11 @@ void replace(const QString& path, const QByteArray& bytes) {
         throw AppError(unableToWrite(path));
     const QString temporary = file.fileName();
     bool ok = writeAll(file, bytes) && g_calls->sync(file) && file.size() == bytes.size();
+#ifdef Q_OS_WIN
     // The new file keeps the old one's permissions, as an edit in place would.
     if (ok && info.exists())
         ok = file.setPermissions(info.permissions());
+#endif
     file.close();
     ok = ok && file.error() == QFileDevice::NoError && QFileInfo(temporary).size() == bytes.size();
     if (!ok || !renameOver(temporary, target)) {

@@ -15,6 +15,9 @@ class QFile;
 // file already in place as the error is raised: it is then not known to
 // survive a power cut, and the caller treats the write as failed.)
 //
+// On Unix the file is made readable and writable by its owner only (it may
+// hold personal data); on Windows it keeps the old file's attributes.
+//
 // QSaveFile is not used on purpose: its commit() can miss an error of its
 // last buffered write, and a truncated file then replaces a good one.
 namespace DurableFile {

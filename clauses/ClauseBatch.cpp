@@ -12,6 +12,10 @@
 
 namespace {
 
+ClauseKind otherKind(ClauseKind kind) {
+    return kind == ClauseKind::Legalization ? ClauseKind::CopyVerification : ClauseKind::Legalization;
+}
+
 ClauseKind kindOf(const ClauseParticulars& particulars) {
     constexpr ClauseKind kinds[] = {ClauseKind::CopyVerification, ClauseKind::Legalization,
                                     ClauseKind::Intention, ClauseKind::Approval};
@@ -66,13 +70,41 @@ QList<IssuedNumber> ClauseBatch::issueAll(OrderNumbers& numbers, BatchListener* 
         return all;
     // One kind, one rule: every number of the batch comes from the same counter.
     const std::optional<int> before = storedCounter(m_settings, all.first().counter);
+    bool newYear = true;
     for (IssuedNumber& issued : all) {
         issued.counterBefore = before.value_or(0);
-        if (before && issued.number < *before && !m_acceptedReissue.contains(issued.designation) &&
-            (!listener || listener->wasIssued(issued)))
+        const EarlierIssue earlier = listener ? listener->earlierIssue(issued) : EarlierIssue();
+        // The record decides where it knows; where it does not, the counter does.
+        issued.again = earlier.known == EarlierIssue::Known::Issued ||
+                       (earlier.known == EarlierIssue::Known::Unknown && before && issued.number < *before);
+        issued.earlierRow = earlier.row;
+        newYear = newYear && earlier.newYear;
+        if (issued.again && !m_acceptedReissue.contains(issued.designation))
             again << issued;
     }
+    const int next = continueAfter(all.last(), before, newYear, numbers, listener);
+    for (IssuedNumber& issued : all)
+        issued.nextNumber = next;
     return all;
+}
+
+// The counter goes on past the batch, never back below where it stood
+// (except for a new year's numbers, which begin again), and past every
+// number the record holds as issued. Sets the fields; returns the counter's
+// next number.
+int ClauseBatch::continueAfter(const IssuedNumber& last, std::optional<int> before, bool newYear,
+                               OrderNumbers& numbers, BatchListener* listener) const {
+    int next = last.nextNumber;
+    if (before && !newYear)
+        next = std::max(next, *before);
+    if (listener)
+        next = listener->nextUnissued(last, next);
+    numbers.setNumber(m_kind, next);
+    next = numbers.number(m_kind);
+    // One sequence for both kinds when they keep the same book (or none).
+    if (last.book == DesignationRule::read(m_settings, otherKind(m_kind)).book)
+        numbers.setNumber(otherKind(m_kind), next);
+    return next;
 }
 
 QList<IssuedNumber> ClauseBatch::reissues(BatchListener* listener) const {
@@ -89,11 +121,22 @@ void ClauseBatch::acceptReissue(const QList<IssuedNumber>& numbers) {
         m_acceptedReissue << n.designation;
 }
 
+int ClauseBatch::nextFreeNumber(BatchListener* listener) const {
+    if (!isNumbered(m_kind))
+        return m_numbers.number(m_kind);
+    OrderNumbers numbers = m_numbers;
+    const IssuedNumber first = issueNumber(m_settings, m_kind, numbers);
+    const int from = std::max(first.number, storedCounter(m_settings, first.counter).value_or(1));
+    numbers.setNumber(m_kind, listener ? listener->nextUnissued(first, from) : from);
+    return numbers.number(m_kind);
+}
+
 // One value the batch wrote, with what the file held before (nothing when
 // the key was absent: no key is ever deleted, so such a key keeps the new value).
 struct ClauseBatch::Change {
     Setting key;
     std::optional<QString> before;
+    std::optional<QString> written;
 };
 
 ClauseBatch::ClauseBatch(SettingsStore& settings, ClauseKind kind, QList<int> marked, OrderNumbers numbers)
@@ -104,18 +147,9 @@ ClauseBatch::ClauseBatch(SettingsStore& settings, ClauseKind kind, QList<int> ma
     m_marked.erase(std::unique(m_marked.begin(), m_marked.end()), m_marked.end());
 }
 
-BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, Mode mode,
-                              BatchListener* listener) {
-    if (kindOf(gathered) != m_kind)
-        throw std::invalid_argument("particulars of another clause kind");
-    BatchSummary summary;
-    summary.kind = m_kind;
-    summary.positions = m_marked;
-    summary.numbers = m_numbers;
-    if (m_marked.isEmpty())
-        return summary;
-
-    // Everything read from the settings is read before anything is written.
+// Everything read from the settings is read before anything is written:
+// the municipal header and logo, the office, the place and the faces.
+ClauseParticulars ClauseBatch::withSettings(const ClauseParticulars& gathered, BatchSummary& summary) {
     ClauseParticulars particulars = gathered;
     if (m_kind == ClauseKind::Intention || m_kind == ClauseKind::Approval) {
         m_header = readMunicipalHeader(m_settings, m_fonts);
@@ -139,7 +173,77 @@ BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, 
         p->basicFace = m_fonts.basicFace;
         p->dataFace = m_fonts.dataFace;
     }
+    return particulars;
+}
 
+// Issues every number and stores it before the job opens, so the order
+// numbers on paper are always ones the counters already hold. All of it
+// reaches the file in one replace: a failure while storing leaves the file
+// as it was. Returns what was written, for a rollback.
+QList<ClauseBatch::Change> ClauseBatch::store(BatchSummary& summary, const ClauseParticulars& particulars,
+                                              BatchListener* listener) {
+    QList<Change> changes;
+    SettingsStore::Batch transaction(m_settings);
+    auto change = [&](const Setting& key, const QString& value) {
+        changes << Change{key, key.stored(m_settings), value};
+        key.write(m_settings, value);
+    };
+    change(Key::lastPrinted(), QString::number(m_marked.last()));
+    if (isNumbered(m_kind)) {
+        // Checked again under the lock: a second copy of the program that
+        // printed meanwhile has moved the counter, and its numbers are caught here.
+        QList<IssuedNumber> again;
+        summary.issued = issueAll(summary.numbers, listener, again);
+        if (!again.isEmpty())
+            throw ReissueNeeded(again);
+        const IssuedNumber& last = summary.issued.last();
+        // A batch that only prints numbers again may leave the counter where it is.
+        if (last.counter.stored(m_settings) != QString::number(last.nextNumber))
+            change(last.counter, QString::number(last.nextNumber));
+    } else if (const auto* approval = std::get_if<ApprovalParticulars>(&particulars)) {
+        const Setting* keys[] = {&Key::approvalNumber(), &Key::approvalDate()};
+        QList<std::optional<QString>> before;
+        for (const Setting* key : keys)
+            before << key->stored(m_settings);
+        rememberApproval(m_settings, *approval);
+        for (int i = 0; i < 2; ++i)
+            changes << Change{*keys[i], before[i], keys[i]->stored(m_settings)};
+    }
+    if (listener)
+        listener->issuing(summary);
+    try {
+        transaction.commit();
+    } catch (...) {
+        if (listener)
+            listener->notStored(summary);
+        throw;
+    }
+    return changes;
+}
+
+// Gives back what the batch wrote, so that the screen, the counters and the
+// printer agree: nothing was printed. Under the lock, a value goes back only
+// while it is still the one this batch wrote: another copy of the program
+// that printed meanwhile keeps its numbers.
+void ClauseBatch::rollBack(const QList<Change>& changes) {
+    SettingsStore::Batch transaction(m_settings);
+    for (auto it = changes.crbegin(); it != changes.crend(); ++it)
+        if (it->before && it->key.stored(m_settings) == it->written && it->written != it->before)
+            it->key.write(m_settings, *it->before);
+    transaction.commit();
+}
+
+BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, Mode mode,
+                              BatchListener* listener) {
+    if (kindOf(gathered) != m_kind)
+        throw std::invalid_argument("particulars of another clause kind");
+    BatchSummary summary;
+    summary.kind = m_kind;
+    summary.positions = m_marked;
+    summary.numbers = m_numbers;
+    if (m_marked.isEmpty())
+        return summary;
+    const ClauseParticulars particulars = withSettings(gathered, summary);
     summary.drawn = particulars;
 
     if (mode == Mode::Preview) {
@@ -150,56 +254,14 @@ BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, 
         return summary;
     }
 
-    // Every number is issued and stored before the job opens, so the order
-    // numbers on paper are always ones the counters already hold. All of it
-    // reaches the file in one replace: a failure while storing leaves the
-    // file as it was.
-    QList<Change> changes;
-    {
-        SettingsStore::Batch transaction(m_settings);
-        auto change = [&](const Setting& key, const QString& value) {
-            changes << Change{key, key.stored(m_settings)};
-            key.write(m_settings, value);
-        };
-        change(Key::lastPrinted(), QString::number(m_marked.last()));
-        if (isNumbered(m_kind)) {
-            // Checked again under the lock: a second copy of the program that
-            // printed meanwhile has moved the counter, and its numbers are caught here.
-            QList<IssuedNumber> again;
-            summary.issued = issueAll(summary.numbers, listener, again);
-            if (!again.isEmpty())
-                throw ReissueNeeded(again);
-            for (const IssuedNumber& issued : std::as_const(summary.issued))
-                change(issued.counter, QString::number(issued.nextNumber));
-        } else if (const auto* approval = std::get_if<ApprovalParticulars>(&particulars)) {
-            for (const Setting* key : {&Key::approvalNumber(), &Key::approvalDate()})
-                changes << Change{*key, key->stored(m_settings)};
-            rememberApproval(m_settings, *approval);
-        }
-        if (listener)
-            listener->issuing(summary);
-        try {
-            transaction.commit();
-        } catch (...) {
-            if (listener)
-                listener->notStored(summary);
-            throw;
-        }
-    }
-
+    const QList<Change> changes = store(summary, particulars, listener);
     try {
         if (listener)
             listener->issued(summary);
         draw(job, particulars, summary, listener);
     } catch (...) {
-        // The numbers go back, so the screen, the counters and the printer
-        // agree: nothing was printed.
         try {
-            SettingsStore::Batch transaction(m_settings);
-            for (auto it = changes.crbegin(); it != changes.crend(); ++it)
-                if (it->before && it->key.text(m_settings, QString()) != *it->before)
-                    it->key.write(m_settings, *it->before);
-            transaction.commit();
+            rollBack(changes);
             if (listener)
                 listener->rolledBack(summary);
         } catch (...) {

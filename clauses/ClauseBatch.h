@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <exception>
+#include <optional>
 #include <variant>
 
 class SettingsStore;
@@ -30,15 +31,30 @@ struct BatchSummary {
     ClauseParticulars drawn;
 };
 
+// What a record of issued numbers knows of one number of a sequence and year.
+struct EarlierIssue {
+    enum class Known { Issued, NotIssued, Unknown };
+    Known known = Known::Unknown;
+    qint64 row = 0; // the record of its latest issue, when there is one
+    // Not issued because its year is later than every year recorded for the
+    // sequence: a new year's numbers begin again, below the counter.
+    bool newYear = false;
+};
+
 // Told what a batch does at the moments that matter to a record of issued
 // numbers. Every call is optional.
 class BatchListener {
 public:
     virtual ~BatchListener() = default;
-    // Whether a number below the counter of its sequence was given out
-    // before. Without a record of it the answer must be yes; a record that
-    // shows it never was (a new year's numbers begin at 1 again) says no.
-    virtual bool wasIssued(const IssuedNumber&) { return true; }
+    // Whether the number was given out before. Without a record the answer
+    // is "unknown": the counter alone then decides.
+    virtual EarlierIssue earlierIssue(const IssuedNumber&) { return {}; }
+    // The first number from `from` on that was never given out in the
+    // sequence and year of `number`.
+    virtual int nextUnissued(const IssuedNumber& number, int from) {
+        Q_UNUSED(number);
+        return from;
+    }
     // The numbers are issued but not yet stored: the settings file is locked
     // and its counters are written when this returns. Throwing here stores
     // nothing and ends the batch.
@@ -53,14 +69,15 @@ public:
         Q_UNUSED(position);
     }
     virtual void printed(const BatchSummary&) {}
-    // The job failed after the numbers were stored; the file holds the
-    // counters of before again.
+    // The job failed after the numbers were stored; the values the batch
+    // wrote are back to those of before, unless another copy has changed them since.
     virtual void rolledBack(const BatchSummary&) {}
 };
 
 // Raised, before anything is written, by a batch that would give out numbers
-// again: each is below the counter of its sequence (the counter holds the
-// next number to issue), and was not accepted for reissue.
+// again: each is recorded as issued, or below the counter of its sequence
+// (which holds the next number to issue) with no record saying it was not,
+// and was not accepted for reissue.
 class ReissueNeeded : public std::exception {
 public:
     explicit ReissueNeeded(QList<IssuedNumber> numbers) : m_numbers(std::move(numbers)) {}
@@ -84,9 +101,11 @@ void drawAgain(SheetJob& job, const SheetGeometry& geometry, const QList<Reprint
 
 // One press of "TISK": issues the designations, draws the clause of the kind
 // at every marked position on one sheet and, when anything fails after the
-// numbers were stored, restores exactly what it changed in the settings
-// (counters, [App] last printed, the remembered approval). The window's
-// fields change only through the summary of a batch that succeeded.
+// numbers were stored, restores what it changed in the settings (counters,
+// [App] last printed, the remembered approval) where nobody has changed it
+// since. The window's fields change only through the summary of a batch
+// that succeeded. After a number printed again, the counter goes on from
+// the next number never issued: printing never moves it back.
 class ClauseBatch {
 public:
     enum class Mode {
@@ -109,6 +128,12 @@ public:
     // The clerk agreed to print these numbers again (designations as the
     // batch raised them in ReissueNeeded).
     void acceptReissue(const QList<IssuedNumber>& numbers);
+    // The next number of the batch's sequence never given out, from the
+    // counter or the field, whichever is higher: where the clerk may go on
+    // instead of printing a number again.
+    int nextFreeNumber(BatchListener* listener) const;
+    // Other fields (the clerk chose to go on from another number).
+    void setNumbers(const OrderNumbers& numbers) { m_numbers = numbers; }
 
     // Runs the batch on the job; with no marked position it does nothing.
     // A number below its counter that was not accepted raises ReissueNeeded
@@ -120,6 +145,11 @@ private:
     struct Change;
     QList<IssuedNumber> issueAll(OrderNumbers& numbers, BatchListener* listener,
                                  QList<IssuedNumber>& again) const;
+    int continueAfter(const IssuedNumber& last, std::optional<int> before, bool newYear,
+                      OrderNumbers& numbers, BatchListener* listener) const;
+    ClauseParticulars withSettings(const ClauseParticulars& gathered, BatchSummary& summary);
+    QList<Change> store(BatchSummary& summary, const ClauseParticulars& particulars, BatchListener* listener);
+    void rollBack(const QList<Change>& changes);
     void draw(SheetJob& job, const ClauseParticulars& particulars, const BatchSummary& summary,
               BatchListener* listener);
 

@@ -46,11 +46,16 @@ struct IssuedNumber {
     int year = 0;
     QString designation;
     QString book; // as in DesignationRule: "0" for none, else "1" to "10"
+    QString bookText;
     // The counter of the sequence used, and the next number it must hold.
     Setting counter;
     int nextNumber = 0;
     // What the counter held when the batch began (set by a printing batch).
     int counterBefore = 0;
+    // Set by a printing batch: the number was given out before and the clerk
+    // agreed to print it again; the record of its latest issue, when known.
+    bool again = false;
+    qint64 earlierRow = 0;
 };
 
 // Issues the next number of a numbered kind from the fields: the designation

@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QAtomicInteger>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -31,6 +32,8 @@ const char* stateCode(JournalEntry::State state) {
         return "preruseno";
     case JournalEntry::State::Reprinted:
         return "dotisk";
+    case JournalEntry::State::Reprinting:
+        return "dotiskuje";
     }
     return "tiskne";
 }
@@ -38,7 +41,7 @@ const char* stateCode(JournalEntry::State state) {
 JournalEntry::State stateOfCode(const QString& code) {
     for (auto s :
          {JournalEntry::State::Printing, JournalEntry::State::Printed, JournalEntry::State::NotPrinted,
-          JournalEntry::State::Interrupted, JournalEntry::State::Reprinted})
+          JournalEntry::State::Interrupted, JournalEntry::State::Reprinted, JournalEntry::State::Reprinting})
         if (code == QLatin1String(stateCode(s)))
             return s;
     return JournalEntry::State::Interrupted;
@@ -70,8 +73,11 @@ QString notNull(const QString& text) {
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// The states of a number that was given out by its counter.
-const QString kIssuedStates = QStringLiteral("('tiskne','vytisteno','preruseno')");
+// The states of a row whose number was given out (a reprint's number was,
+// before it).
+const QString kIssuedStates = QStringLiteral("('tiskne','vytisteno','preruseno','dotisk','dotiskuje')");
+// The states of a job that has not ended.
+const QString kPrintingStates = QStringLiteral("('tiskne','dotiskuje')");
 
 // What a filter looks through, in lower case: the designation, the
 // applicant, the document number, the officer and the time as shown.
@@ -86,10 +92,10 @@ QString searchText(const JournalEntry& e) {
 // (without the particulars, which only a reprint reads).
 const char* kColumns =
     "id, cas, druh, oznaceni, kniha, cislo, rok, pozice, overujici, zadatel, doklad, udaje, "
-    "citac, citac_pred, citac_po, stav, puvodni, popis";
+    "citac, citac_pred, citac_po, stav, puvodni, popis, kniha_text";
 const char* kListedColumns =
     "id, cas, druh, oznaceni, kniha, cislo, rok, pozice, overujici, zadatel, doklad, '', "
-    "citac, citac_pred, citac_po, stav, puvodni, popis";
+    "citac, citac_pred, citac_po, stav, puvodni, popis, kniha_text";
 
 // "yyyy-MM-ddTHH:mm:ss", read without the cost of a general date parser
 // (a long journal is listed at once).
@@ -122,6 +128,7 @@ JournalEntry entryOf(const QSqlQuery& q) {
     e.state = stateOfCode(q.value(15).toString());
     e.reprintOf = q.value(16).toLongLong();
     e.subject = q.value(17).toString();
+    e.bookText = q.value(18).toString();
     return e;
 }
 
@@ -166,6 +173,8 @@ QString journalStateWord(JournalEntry::State state) {
         return QStringLiteral("tisk přerušen");
     case JournalEntry::State::Reprinted:
         return QStringLiteral("vytištěno znovu");
+    case JournalEntry::State::Reprinting:
+        return QStringLiteral("tiskne se znovu");
     }
     return {};
 }
@@ -182,8 +191,9 @@ QString journalSubject(const JournalEntry& e) {
     }
     const int pages = e.particulars.value(QStringLiteral("outputPages")).toInt();
     const bool transcript = e.particulars.value(QStringLiteral("form")).toInt() == 0;
+    // In the words of the clause itself.
     return (transcript ? QStringLiteral("opis") : QStringLiteral("kopie")) +
-           QStringLiteral(", počet listů ") + QString::number(pages);
+           QStringLiteral(", obsahující %1 stran").arg(pages);
 }
 
 QString journalCounterName(const Setting& counter) {
@@ -191,52 +201,88 @@ QString journalCounterName(const Setting& counter) {
     return counter.section().toLower() + u'/' + counter.key().toLower();
 }
 
-Journal::Journal(const QString& path, int keepYears, SettingsStore& settings) : m_path(path) {
-    static QAtomicInteger<int> serial;
-    m_connection = QStringLiteral("journal-%1").arg(serial.fetchAndAddRelaxed(1));
-    open();
-    settle(settings);
-    if (keepYears > 0)
-        removeOlderThan(keepYears);
-}
-
-Journal::~Journal() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
 namespace {
 
-[[noreturn]] void fail(const QString& path, const QSqlError& error) {
-    // SQLite's own words say what failed; the driver's add nothing.
-    const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw AppError(DurableFile::unableToWrite(path) + QStringLiteral(" (") + reason + u')');
+// The file as the clerk reads it in a message.
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }
 
-void exec(QSqlQuery& q, const QString& path) {
+// SQLite's own words say what failed; the driver's add nothing.
+QString reasonOf(const QSqlError& error) {
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+int sqliteCode(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : -1; // the primary code of an extended one
+}
+
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteNotADatabase = 26;
+
+[[noreturn]] void damaged(const QString& path, const QString& what) {
+    throw JournalError(JournalError::Problem::Damaged,
+                       QStringLiteral("Deník vydaných čísel %1 je poškozen: %2.").arg(shown(path), what));
+}
+
+enum class Access { Open, Read, Write };
+
+// Raises the error of a failed statement: a damaged file, a lock held by
+// another program, or a failure of the kind of access that failed.
+[[noreturn]] void fail(const QString& path, const QSqlError& error, Access access) {
+    const int code = sqliteCode(error);
+    if (code == kSqliteNotADatabase)
+        damaged(path, QStringLiteral("soubor není databáze deníku"));
+    if (code == kSqliteCorrupt)
+        damaged(path, QStringLiteral("databáze je porušená (") + reasonOf(error) + u')');
+    if (code == kSqliteBusy || code == kSqliteLocked)
+        throw JournalError(JournalError::Problem::Busy,
+                           QStringLiteral("Deník vydaných čísel %1 používá jiný program.").arg(shown(path)));
+    // Whatever the statement, these say that a write was refused.
+    if (code == kSqliteFull || code == kSqliteReadOnly)
+        access = Access::Write;
+    QString message;
+    switch (access) {
+    case Access::Open:
+        message = QStringLiteral("Deník vydaných čísel %1 nelze otevřít").arg(shown(path));
+        break;
+    case Access::Read:
+        message = QStringLiteral("Deník vydaných čísel %1 nelze přečíst").arg(shown(path));
+        break;
+    case Access::Write:
+        message = DurableFile::unableToWrite(path);
+        break;
+    }
+    throw JournalError(JournalError::Problem::Unusable,
+                       message + QStringLiteral(" (") + reasonOf(error) + u')');
+}
+
+void exec(QSqlQuery& q, const QString& path, Access access) {
     if (!q.exec())
-        fail(path, q.lastError());
+        fail(path, q.lastError(), access);
 }
 
-void exec(QSqlDatabase& db, const QString& sql, const QString& path) {
+void exec(QSqlDatabase& db, const QString& sql, const QString& path, Access access) {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        fail(path, q.lastError());
+        fail(path, q.lastError(), access);
 }
 
 // Runs the statements of `work` as one transaction: all of them or none.
 template <typename F> void inTransaction(const QString& connection, const QString& path, F&& work) {
     QSqlDatabase db = QSqlDatabase::database(connection);
     if (!db.transaction())
-        fail(path, db.lastError());
+        fail(path, db.lastError(), Access::Write);
     try {
         work(db);
         if (!db.commit())
-            fail(path, db.lastError());
+            fail(path, db.lastError(), Access::Write);
     } catch (...) {
         db.rollback();
         throw;
@@ -255,34 +301,107 @@ void forEachId(const QString& connection, const QString& path, const QString& sq
             if (first.isValid())
                 q.addBindValue(first);
             q.addBindValue(id);
-            exec(q, path);
+            exec(q, path, Access::Write);
         }
     });
 }
 
+// How long SQLite itself waits for a lock before the journal asks whether to go on.
+constexpr int kBusyStepMs = 250;
+constexpr int kDefaultBusySteps = 40;
+
 } // namespace
 
-void Journal::open() {
+void Journal::close(const QString& connection) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+template <typename F> auto Journal::retrying(const QString& waiting, F&& work) const {
+    // Only the outermost call waits: the whole of it is tried again.
+    if (m_retrying)
+        return work();
+    struct Depth {
+        bool& flag;
+        explicit Depth(bool& f) : flag(f) { flag = true; }
+        ~Depth() { flag = false; }
+    } depth(m_retrying);
+    int steps = 0;
+    bool waited = false;
+    for (;;) {
+        try {
+            auto result = work();
+            if (waited && m_wait)
+                m_wait(QString());
+            return result;
+        } catch (const JournalError& e) {
+            if (e.problem() != JournalError::Problem::Busy)
+                throw;
+            waited = true;
+            const bool goOn = m_wait ? m_wait(e.message() + u'\n' + waiting) : ++steps < kDefaultBusySteps;
+            if (!goOn) {
+                if (m_wait)
+                    m_wait(QString());
+                throw;
+            }
+        }
+    }
+}
+
+Journal::Journal(const QString& path, int keepYears, SettingsStore& settings, BusyWait wait)
+    : m_path(path), m_wait(std::move(wait)) {
+    static QAtomicInteger<int> serial;
+    m_connection = QStringLiteral("journal-%1").arg(serial.fetchAndAddRelaxed(1));
+    try {
+        retrying(QStringLiteral("Otevření deníku čeká."), [&] {
+            open(settings);
+            settle(settings);
+            if (keepYears > 0)
+                removeOlderThan(keepYears);
+            return 0;
+        });
+    } catch (...) {
+        close(m_connection);
+        throw;
+    }
+}
+
+Journal::~Journal() {
+    close(m_connection);
+}
+
+void Journal::open(SettingsStore& settings) {
     // The journal holds applicants' names and document numbers: it is made
     // readable by its owner only before anything is put in it, and SQLite
     // gives its companion files the same permissions.
     constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!QFileInfo::exists(m_path)) {
+    const QFileInfo info(m_path);
+    if (info.exists() && !info.isFile())
+        damaged(m_path, QStringLiteral("na jeho místě je složka nebo jiný než obyčejný soubor"));
+    if (!info.exists()) {
         QFile file(m_path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly) && !QFileInfo::exists(m_path))
-            throw AppError(DurableFile::unableToWrite(m_path));
+            throw JournalError(JournalError::Problem::Unusable, DurableFile::unableToWrite(m_path));
     } else if (QFile::permissions(m_path) & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
         QFile::setPermissions(m_path, ownerOnly);
     }
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!db.open())
-        fail(m_path, db.lastError());
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyStepMs));
+    }
+    if (!db.isOpen() && !db.open())
+        fail(m_path, db.lastError(), Access::Open);
     // Every commit is on the disk before the counters that rely on it are written.
-    exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), m_path);
-    exec(db, QStringLiteral("PRAGMA synchronous=FULL"), m_path);
+    exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), m_path, Access::Open);
+    exec(db, QStringLiteral("PRAGMA synchronous=FULL"), m_path, Access::Open);
+    checkWhole();
     exec(db,
          QStringLiteral(
              "CREATE TABLE IF NOT EXISTS vydana ("
@@ -293,10 +412,60 @@ void Journal::open() {
              "citac_pred INTEGER NOT NULL, citac_po INTEGER NOT NULL, stav TEXT NOT NULL, "
              "puvodni INTEGER NOT NULL DEFAULT 0, popis TEXT NOT NULL DEFAULT '', "
              "hledani TEXT NOT NULL DEFAULT '')"),
-         m_path);
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS vydana_cislo ON vydana (citac, rok, cislo)"), m_path);
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS vydana_cas ON vydana (cas)"), m_path);
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS vydana_stav ON vydana (stav)"), m_path);
+         m_path, Access::Open);
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS vydana_cislo ON vydana (citac, rok, cislo)"), m_path,
+         Access::Open);
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS vydana_cas ON vydana (cas)"), m_path, Access::Open);
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS vydana_stav ON vydana (stav)"), m_path, Access::Open);
+    exec(db,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS poznamky (id INTEGER PRIMARY KEY, text TEXT NOT NULL)"),
+         m_path, Access::Open);
+    upgrade(settings);
+}
+
+void Journal::checkWhole() {
+    // A damaged page shows only when it is read; a check at opening finds it
+    // before a print relies on the journal.
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
+        fail(m_path, q.lastError(), Access::Open);
+    if (q.next() && q.value(0).toString() != u"ok")
+        damaged(m_path, QStringLiteral("databáze je porušená (") + q.value(0).toString() + u')');
+}
+
+void Journal::upgrade(SettingsStore& settings) {
+    // Journals of an earlier version lack the book's designation; their rows
+    // take the one the settings hold now, the best there is.
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery columns(db);
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(vydana)")))
+        fail(m_path, columns.lastError(), Access::Open);
+    while (columns.next())
+        if (columns.value(1).toString() == u"kniha_text")
+            return;
+    inTransaction(m_connection, m_path, [&](QSqlDatabase& db) {
+        exec(db, QStringLiteral("ALTER TABLE vydana ADD COLUMN kniha_text TEXT NOT NULL DEFAULT ''"), m_path,
+             Access::Write);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE vydana SET kniha_text = ? WHERE kniha = ?"));
+        for (int book = 1; book <= 10; ++book) {
+            QString text;
+            try {
+                text = Key::bookText(QString::number(book)).text(settings);
+            } catch (const std::exception&) {
+                continue;
+            }
+            q.addBindValue(text);
+            q.addBindValue(QString::number(book));
+            exec(q, m_path, Access::Write);
+        }
+        // The words of the clause, as new rows have them.
+        exec(
+            db,
+            QStringLiteral("UPDATE vydana SET popis = replace(popis, ', počet listů ', ', obsahující ') || ' "
+                           "stran' WHERE druh = 'vidimace' AND popis LIKE '%, počet listů %'"),
+            m_path, Access::Write);
+    });
 }
 
 void Journal::settle(SettingsStore& settings) {
@@ -307,13 +476,13 @@ void Journal::settle(SettingsStore& settings) {
     // issued and the print is not known to have ended. A batch writes its rows
     // and its counters under the lock of the settings file, so holding that
     // lock here, every batch seen has either stored its counters or not begun.
-    if (select(QStringLiteral("stav = 'tiskne' LIMIT 1"), {}).isEmpty())
+    const QString printing = QStringLiteral("stav IN %1").arg(kPrintingStates);
+    if (select(printing + QStringLiteral(" LIMIT 1"), {}).isEmpty())
         return;
     SettingsStore::Batch locked(settings);
-    const QList<JournalEntry> printing = select(QStringLiteral("stav = 'tiskne'"), {});
     QList<qint64> gone;
     QList<qint64> interrupted;
-    for (const JournalEntry& e : printing) {
+    for (const JournalEntry& e : select(printing, {})) {
         const std::optional<int> now = counterValue(settings, e.counter);
         if (now && *now == e.counterBefore && e.counterBefore != e.counterAfter)
             gone << e.id;
@@ -325,8 +494,11 @@ void Journal::settle(SettingsStore& settings) {
 }
 
 void Journal::removePrinting(const QList<qint64>& ids) {
-    forEachId(m_connection, m_path, QStringLiteral("DELETE FROM vydana WHERE id = ? AND stav = 'tiskne'"),
-              ids);
+    retrying(QStringLiteral("Zápis do deníku čeká."), [&] {
+        forEachId(m_connection, m_path,
+                  QStringLiteral("DELETE FROM vydana WHERE id = ? AND stav IN %1").arg(kPrintingStates), ids);
+        return 0;
+    });
 }
 
 void Journal::removeOlderThan(int years) {
@@ -334,61 +506,78 @@ void Journal::removeOlderThan(int years) {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM vydana WHERE cas < ?"));
     q.addBindValue(QDateTime::currentDateTime().addYears(-years).toString(QLatin1String(kTimeFormat)));
-    exec(q, m_path);
+    exec(q, m_path, Access::Write);
 }
 
 void Journal::add(QList<JournalEntry>& entries) {
-    inTransaction(m_connection, m_path, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral(
-            "INSERT INTO vydana (cas, druh, oznaceni, kniha, cislo, rok, pozice, overujici, "
-            "zadatel, doklad, udaje, citac, citac_pred, citac_po, stav, puvodni, popis, hledani) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (JournalEntry& e : entries) {
-            q.addBindValue(e.time.toString(QLatin1String(kTimeFormat)));
-            q.addBindValue(QString::fromLatin1(kindCode(e.kind)));
-            q.addBindValue(notNull(e.designation));
-            q.addBindValue(notNull(e.book));
-            q.addBindValue(e.number);
-            q.addBindValue(e.year);
-            q.addBindValue(e.position);
-            q.addBindValue(notNull(e.officer));
-            q.addBindValue(notNull(e.applicant));
-            q.addBindValue(notNull(e.documentNumber));
-            q.addBindValue(QString::fromUtf8(QJsonDocument(e.particulars).toJson(QJsonDocument::Compact)));
-            q.addBindValue(notNull(e.counter));
-            q.addBindValue(e.counterBefore);
-            q.addBindValue(e.counterAfter);
-            q.addBindValue(QString::fromLatin1(stateCode(e.state)));
-            q.addBindValue(e.reprintOf);
-            if (e.subject.isEmpty())
-                e.subject = journalSubject(e);
-            q.addBindValue(e.subject);
-            q.addBindValue(searchText(e));
-            exec(q, m_path);
-            e.id = q.lastInsertId().toLongLong();
+    retrying(QStringLiteral("Tisk čeká na zápis vydaných čísel do deníku."), [&] {
+        QList<qint64> ids;
+        inTransaction(m_connection, m_path, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral(
+                "INSERT INTO vydana (cas, druh, oznaceni, kniha, cislo, rok, pozice, overujici, "
+                "zadatel, doklad, udaje, citac, citac_pred, citac_po, stav, puvodni, popis, hledani, "
+                "kniha_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (const JournalEntry& e : std::as_const(entries)) {
+                q.addBindValue(e.time.toString(QLatin1String(kTimeFormat)));
+                q.addBindValue(QString::fromLatin1(kindCode(e.kind)));
+                q.addBindValue(notNull(e.designation));
+                q.addBindValue(notNull(e.book));
+                q.addBindValue(e.number);
+                q.addBindValue(e.year);
+                q.addBindValue(e.position);
+                q.addBindValue(notNull(e.officer));
+                q.addBindValue(notNull(e.applicant));
+                q.addBindValue(notNull(e.documentNumber));
+                q.addBindValue(
+                    QString::fromUtf8(QJsonDocument(e.particulars).toJson(QJsonDocument::Compact)));
+                q.addBindValue(notNull(e.counter));
+                q.addBindValue(e.counterBefore);
+                q.addBindValue(e.counterAfter);
+                q.addBindValue(QString::fromLatin1(stateCode(e.state)));
+                q.addBindValue(e.reprintOf);
+                q.addBindValue(e.subject.isEmpty() ? journalSubject(e) : e.subject);
+                q.addBindValue(searchText(e));
+                q.addBindValue(notNull(e.bookText));
+                exec(q, m_path, Access::Write);
+                ids << q.lastInsertId().toLongLong();
+            }
+        });
+        // Only a transaction that went through gives the rows their ids.
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            entries[i].id = ids[i];
+            if (entries[i].subject.isEmpty())
+                entries[i].subject = journalSubject(entries[i]);
         }
+        return 0;
     });
 }
 
 void Journal::setState(const QList<qint64>& ids, JournalEntry::State state) {
-    forEachId(m_connection, m_path, QStringLiteral("UPDATE vydana SET stav = ? WHERE id = ?"), ids,
-              QString::fromLatin1(stateCode(state)));
+    retrying(QStringLiteral("Zápis stavu tisku do deníku čeká."), [&] {
+        forEachId(m_connection, m_path, QStringLiteral("UPDATE vydana SET stav = ? WHERE id = ?"), ids,
+                  QString::fromLatin1(stateCode(state)));
+        return 0;
+    });
 }
 
 QList<JournalEntry> Journal::select(const QString& where, const QVariantList& values, bool whole) const {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM vydana WHERE %2")
-                  .arg(QLatin1String(whole ? kColumns : kListedColumns), where));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        fail(m_path, q.lastError());
-    QList<JournalEntry> result;
-    while (q.next())
-        result << entryOf(q);
-    return result;
+    return retrying(QStringLiteral("Čtení deníku čeká."), [&] {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT %1 FROM vydana WHERE %2")
+                      .arg(QLatin1String(whole ? kColumns : kListedColumns), where));
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            fail(m_path, q.lastError(), Access::Read);
+        QList<JournalEntry> result;
+        while (q.next())
+            result << entryOf(q);
+        if (q.lastError().isValid())
+            fail(m_path, q.lastError(), Access::Read);
+        return result;
+    });
 }
 
 Journal::Earlier Journal::earlierIssue(const QString& counter, int number, int year) const {
@@ -402,24 +591,132 @@ Journal::Earlier Journal::earlierIssue(const QString& counter, int number, int y
         earlier.entry = same.first();
         return earlier;
     }
-    // The journal vouches for a number it has no row of only where it covers
-    // the time: numbers of the year above the first it recorded, or a year
-    // after every one it knows (a new year begins its numbers again).
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT MIN(CASE WHEN rok = ? THEN cislo END), MAX(rok), COUNT(*) FROM vydana "
-                             "WHERE citac = ? AND stav IN %1")
-                  .arg(kIssuedStates));
-    q.addBindValue(year);
-    q.addBindValue(counter);
-    if (!q.exec() || !q.next())
-        fail(m_path, q.lastError());
-    if (q.value(2).toInt() == 0)
-        return earlier; // nothing known of this sequence
-    if (!q.value(0).isNull())
-        earlier.knowledge = number > q.value(0).toInt() ? Knowledge::NotIssued : Knowledge::Unknown;
-    else
-        earlier.knowledge = year > q.value(1).toInt() ? Knowledge::NotIssued : Knowledge::Unknown;
-    return earlier;
+    return retrying(QStringLiteral("Čtení deníku čeká."), [&] {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.prepare(QStringLiteral("SELECT MIN(CASE WHEN rok = ? THEN cislo END), "
+                                 "MAX(CASE WHEN rok = ? THEN cislo END), MAX(rok), COUNT(*) FROM vydana "
+                                 "WHERE citac = ? AND stav IN %1")
+                      .arg(kIssuedStates));
+        q.addBindValue(year);
+        q.addBindValue(year);
+        q.addBindValue(counter);
+        if (!q.exec() || !q.next())
+            fail(m_path, q.lastError(), Access::Read);
+        Earlier known = earlier;
+        if (q.value(3).toInt() == 0)
+            return known; // nothing known of this sequence
+        if (!q.value(0).isNull()) {
+            // Between numbers it holds, the journal has seen every issue; above
+            // the highest, rows may have been lost (the counter then tells).
+            if (number > q.value(0).toInt() && number < q.value(1).toInt())
+                known.knowledge = Knowledge::NotIssued;
+        } else if (year > q.value(2).toInt()) {
+            known.knowledge = Knowledge::NotIssued;
+            known.newYear = true;
+        }
+        return known;
+    });
+}
+
+int Journal::nextUnissued(const QString& counter, int year, int from) const {
+    return retrying(QStringLiteral("Čtení deníku čeká."), [&] {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.setForwardOnly(true);
+        q.prepare(
+            QStringLiteral("SELECT DISTINCT cislo FROM vydana WHERE citac = ? AND rok = ? AND cislo >= ? "
+                           "AND stav IN %1 ORDER BY cislo")
+                .arg(kIssuedStates));
+        q.addBindValue(counter);
+        q.addBindValue(year);
+        q.addBindValue(from);
+        if (!q.exec())
+            fail(m_path, q.lastError(), Access::Read);
+        int next = from;
+        while (q.next() && q.value(0).toInt() == next)
+            ++next;
+        return next;
+    });
+}
+
+QList<Journal::Gap> Journal::gaps(const SettingsStore& settings) const {
+    struct Top {
+        QString counter;
+        int year;
+        int highest;
+        QString bookText;
+    };
+    const QList<Top> tops = retrying(QStringLiteral("Čtení deníku čeká."), [&] {
+        // The highest number of each sequence's latest year, and the book's
+        // designation of its latest row.
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral(
+                        "SELECT v.citac, v.rok, MAX(v.cislo), "
+                        "(SELECT kniha_text FROM vydana w WHERE w.citac = v.citac AND w.kniha_text <> '' "
+                        "ORDER BY w.id DESC LIMIT 1) "
+                        "FROM vydana v WHERE v.stav IN %1 AND v.rok = (SELECT MAX(rok) FROM vydana u "
+                        "WHERE u.citac = v.citac AND u.stav IN %1) GROUP BY v.citac, v.rok ORDER BY v.citac")
+                        .arg(kIssuedStates)))
+            fail(m_path, q.lastError(), Access::Read);
+        QList<Top> found;
+        while (q.next())
+            found << Top{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(),
+                         q.value(3).toString()};
+        return found;
+    });
+    QList<Gap> result;
+    for (const Top& top : tops) {
+        const std::optional<int> counter = counterValue(settings, top.counter);
+        if (counter && *counter - 1 > top.highest)
+            result << Gap{top.counter, top.bookText, top.year, top.highest + 1, *counter - 1};
+    }
+    return result;
+}
+
+QStringList Journal::notes() const {
+    return retrying(QStringLiteral("Čtení deníku čeká."), [&] {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        if (!q.exec(QStringLiteral("SELECT text FROM poznamky ORDER BY id")))
+            fail(m_path, q.lastError(), Access::Read);
+        QStringList texts;
+        while (q.next())
+            texts << q.value(0).toString();
+        return texts;
+    });
+}
+
+void Journal::addNote(const QString& text) {
+    retrying(QStringLiteral("Zápis do deníku čeká."), [&] {
+        inTransaction(m_connection, m_path, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO poznamky (text) VALUES (?)"));
+            q.addBindValue(text);
+            exec(q, m_path, Access::Write);
+        });
+        return 0;
+    });
+}
+
+QString Journal::setAside(const QString& path) {
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString aside;
+    for (int n = 1;; ++n) {
+        aside = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral("-odlozeny-") + stamp +
+                (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) +
+                (info.suffix().isEmpty() ? QString() : u'.' + info.suffix());
+        if (!QFileInfo::exists(aside) || n > 100)
+            break;
+    }
+    if (!QFile::rename(path, aside) && !QDir().rename(path, aside))
+        throw JournalError(
+            JournalError::Problem::Unusable,
+            QStringLiteral("Poškozený deník %1 nelze přejmenovat na %2.").arg(shown(path), shown(aside)));
+    // Its companion files go with it: a new journal must not take them for its own.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    return aside;
 }
 
 QList<JournalEntry> Journal::entries(const QString& filter, int offset, int limit) const {
@@ -429,6 +726,29 @@ QList<JournalEntry> Journal::entries(const QString& filter, int offset, int limi
         .replace(u'_', QStringLiteral("\\_"));
     return select(QStringLiteral("hledani LIKE ? ESCAPE '\\' ORDER BY id DESC LIMIT ? OFFSET ?"),
                   {u'%' + pattern + u'%', limit, offset}, false);
+}
+
+QStringList journalRemarks(const Journal& journal, const SettingsStore& settings) {
+    QStringList remarks = journal.notes();
+    for (const Journal::Gap& gap : journal.gaps(settings)) {
+        const QString book = gap.counter == journalCounterName(Key::sharedCounter()) || gap.bookText.isEmpty()
+                                 ? QStringLiteral("bez knihy")
+                                 : QStringLiteral("kniha ") + gap.bookText;
+        if (gap.from == gap.to)
+            remarks << QStringLiteral("Deník nemá záznam o čísle %1 roku %2 (%3), které čítač již vydal: "
+                                      "vydal je jiný program, nebo se záznam ztratil.")
+                           .arg(gap.from)
+                           .arg(gap.year)
+                           .arg(book);
+        else
+            remarks << QStringLiteral("Deník nemá záznam o číslech %1 až %2 roku %3 (%4), která čítač již "
+                                      "vydal: vydal je jiný program, nebo se záznamy ztratily.")
+                           .arg(gap.from)
+                           .arg(gap.to)
+                           .arg(gap.year)
+                           .arg(book);
+    }
+    return remarks;
 }
 
 QString reissueQuestion(const QList<IssuedNumber>& numbers, const Journal* journal) {
@@ -474,12 +794,14 @@ std::optional<JournalEntry> Journal::entry(qint64 id) const {
 
 namespace {
 
-QString csvField(const QString& text) {
+QString csvField(const QString& cell) {
+    // A spreadsheet takes a cell that begins so for a formula.
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    QString text = !cell.isEmpty() && formulaStart.contains(cell.front()) ? u'\'' + cell : cell;
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    text.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + text + u'"';
 }
 
 } // namespace
@@ -491,7 +813,7 @@ QByteArray journalCsv(const QList<JournalEntry>& entries) {
         const QStringList fields{journalTime(e.time),
                                  journalKindWord(e.kind),
                                  e.designation,
-                                 e.book,
+                                 e.bookText,
                                  QString::number(e.number),
                                  QString::number(e.year),
                                  QString::number(e.position),

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/AppError.h"
 #include "base/ClauseKind.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class Setting;
@@ -18,14 +20,16 @@ struct JournalEntry {
         Printed,     // issued and handed to the printer
         NotPrinted,  // the job failed and the number went back to its counter
         Interrupted, // issued, but the program ended before the job did
-        Reprinted,   // a spoiled label printed again under its own designation
+        Reprinted,   // a number printed again under its own designation
+        Reprinting,  // printed again, the job has not ended yet
     };
 
     qint64 id = 0;
     QDateTime time; // local time, to the second
     ClauseKind kind = ClauseKind::CopyVerification;
     QString designation;
-    QString book; // "0" for none, else "1" to "10"
+    QString book;     // "0" for none, else "1" to "10"
+    QString bookText; // the book's designation when the number was issued
     int number = 0;
     int year = 0;
     int position = 0;
@@ -47,17 +51,39 @@ struct JournalEntry {
 QString journalKindWord(ClauseKind kind);
 QString journalStateWord(JournalEntry::State state);
 
+// A journal that cannot be used, with what is wrong in the clerk's words.
+class JournalError : public AppError {
+public:
+    enum class Problem {
+        Damaged,  // not a journal any more: can only be set aside
+        Busy,     // locked by another program, and waiting was given up
+        Unusable, // cannot be opened, read or written (a full disk, no rights)
+    };
+    JournalError(Problem problem, QString message) : AppError(std::move(message)), m_problem(problem) {}
+    Problem problem() const { return m_problem; }
+
+private:
+    Problem m_problem;
+};
+
 // The journal of issued order numbers: an SQLite database in the data
 // directory, written ahead of the counters in the settings file so that
 // every number the file has given out has its row. Rows whose batch never
 // reached the file are removed when the journal is opened; rows whose job
-// never ended are marked interrupted then. Errors throw AppError.
+// never ended are marked interrupted then. Errors throw JournalError.
 class Journal {
 public:
-    // Opens (or creates, readable by its owner only) the database; removes
-    // rows older than `keepYears` years (0 keeps everything). The settings
-    // are read to settle rows left by a program that ended mid-print.
-    Journal(const QString& path, int keepYears, SettingsStore& settings);
+    // Called while another program keeps the journal locked, with what
+    // waits for it; true to try again (after a short wait), false to give up.
+    // Called once more with an empty text when the wait is over.
+    using BusyWait = std::function<bool(const QString& waiting)>;
+
+    // Opens (or creates, readable by its owner only) the database and checks
+    // that it is whole; removes rows older than `keepYears` years (0 keeps
+    // everything). The settings are read to settle rows left by a program
+    // that ended mid-print. Without `wait`, a locked journal is waited for
+    // up to ten seconds.
+    Journal(const QString& path, int keepYears, SettingsStore& settings, BusyWait wait = {});
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
@@ -70,13 +96,39 @@ public:
     // Removes rows still printing whose numbers never reached the counters.
     void removePrinting(const QList<qint64>& ids);
 
-    // What the journal knows of a number below its counter.
+    // What the journal knows of a number of a sequence and year. It vouches
+    // that a number was not issued only where it covers the time: between
+    // the lowest and the highest number it holds for the year, or in a year
+    // after every one it holds (a new year begins its numbers again).
     enum class Knowledge { Issued, NotIssued, Unknown };
     struct Earlier {
         Knowledge knowledge = Knowledge::Unknown;
         std::optional<JournalEntry> entry; // the latest issue, when known
+        bool newYear = false;
     };
     Earlier earlierIssue(const QString& counter, int number, int year) const;
+    // The first number from `from` on that the journal holds as never issued.
+    int nextUnissued(const QString& counter, int year, int from) const;
+
+    // Numbers a counter has given out that the journal holds no row of: the
+    // counter stands above the highest number of its sequence's latest year.
+    struct Gap {
+        QString counter;
+        QString bookText;
+        int year = 0;
+        int from = 0;
+        int to = 0;
+    };
+    QList<Gap> gaps(const SettingsStore& settings) const;
+
+    // What the journal says of itself: an older journal set aside, say.
+    QStringList notes() const;
+    void addNote(const QString& text);
+
+    // Renames a damaged journal (and its companion files) beside itself with
+    // the date and time, so a new one can begin; nothing is deleted. Returns
+    // the new name.
+    static QString setAside(const QString& path);
 
     // The rows a filter finds, newest first, without the particulars (entry()
     // has them). The filter is part of the designation, the applicant, the
@@ -87,17 +139,26 @@ public:
     std::optional<JournalEntry> entry(qint64 id) const;
 
 private:
-    void open();
+    static void close(const QString& connection);
+    void open(SettingsStore& settings);
+    void checkWhole();
+    void upgrade(SettingsStore& settings);
     void settle(SettingsStore& settings);
     void removeOlderThan(int years);
     QList<JournalEntry> select(const QString& where, const QVariantList& values, bool whole = true) const;
+    // Runs `work`, again while another program keeps the journal locked and
+    // the wait is not given up.
+    template <typename F> auto retrying(const QString& waiting, F&& work) const;
 
     QString m_path;
     QString m_connection;
+    BusyWait m_wait;
+    mutable bool m_retrying = false;
 };
 
 // The journal as CSV for a Czech spreadsheet: UTF-8 with a byte-order mark,
-// semicolons, CR LF, fields quoted where they need it.
+// semicolons, CR LF, fields quoted where they need it; a field that a
+// spreadsheet would take for a formula begins with an apostrophe.
 QByteArray journalCsv(const QList<JournalEntry>& entries);
 // The counter of an issued number as the journal names it, "section/key".
 QString journalCounterName(const Setting& counter);
@@ -111,3 +172,7 @@ QString journalSubject(const JournalEntry& entry);
 // what only where the journal knows it (`journal` may be null).
 struct IssuedNumber;
 QString reissueQuestion(const QList<IssuedNumber>& numbers, const Journal* journal);
+
+// What the journal window says above the rows: the notes of the journal and
+// the numbers it holds no record of.
+QStringList journalRemarks(const Journal& journal, const SettingsStore& settings);

@@ -5,9 +5,30 @@
 
 #include <QDateTime>
 
-bool JournalRecorder::wasIssued(const IssuedNumber& number) {
-    return m_journal.earlierIssue(journalCounterName(number.counter), number.number, number.year).knowledge !=
-           Journal::Knowledge::NotIssued;
+EarlierIssue JournalRecorder::earlierIssue(const IssuedNumber& number) {
+    const Journal::Earlier earlier =
+        m_journal.earlierIssue(journalCounterName(number.counter), number.number, number.year);
+    EarlierIssue result;
+    switch (earlier.knowledge) {
+    case Journal::Knowledge::Issued:
+        result.known = EarlierIssue::Known::Issued;
+        break;
+    case Journal::Knowledge::NotIssued:
+        result.known = EarlierIssue::Known::NotIssued;
+        break;
+    case Journal::Knowledge::Unknown:
+        result.known = EarlierIssue::Known::Unknown;
+        break;
+    }
+    if (earlier.entry)
+        // A reprint points at the first print, as one printed from the journal window does.
+        result.row = earlier.entry->reprintOf ? earlier.entry->reprintOf : earlier.entry->id;
+    result.newYear = earlier.newYear;
+    return result;
+}
+
+int JournalRecorder::nextUnissued(const IssuedNumber& number, int from) {
+    return m_journal.nextUnissued(journalCounterName(number.counter), number.year, from);
 }
 
 void JournalRecorder::issuing(const BatchSummary& summary) {
@@ -34,6 +55,7 @@ void JournalRecorder::issuing(const BatchSummary& summary) {
         e.kind = n.kind;
         e.designation = n.designation;
         e.book = n.book;
+        e.bookText = n.bookText;
         e.number = n.number;
         e.year = n.year;
         e.position = summary.positions.value(i);
@@ -44,23 +66,26 @@ void JournalRecorder::issuing(const BatchSummary& summary) {
         e.counter = journalCounterName(n.counter);
         e.counterBefore = n.counterBefore;
         e.counterAfter = after;
-        e.state = JournalEntry::State::Printing;
+        // A number printed again never looks like its first print.
+        e.state = n.again ? JournalEntry::State::Reprinting : JournalEntry::State::Printing;
+        e.reprintOf = n.again ? n.earlierRow : 0;
         rows << e;
     }
     m_journal.add(rows);
     m_entries = rows;
 }
 
-QList<qint64> JournalRecorder::ids() const {
+QList<qint64> JournalRecorder::ids(bool again) const {
     QList<qint64> ids;
     for (const JournalEntry& e : m_entries)
-        ids << e.id;
+        if ((e.state == JournalEntry::State::Reprinting) == again)
+            ids << e.id;
     return ids;
 }
 
 void JournalRecorder::notStored(const BatchSummary&) {
     try {
-        m_journal.removePrinting(ids());
+        m_journal.removePrinting(ids(false) + ids(true));
     } catch (const std::exception&) {
         // Left for the next opening of the journal, which removes them too.
     }
@@ -68,9 +93,12 @@ void JournalRecorder::notStored(const BatchSummary&) {
 }
 
 void JournalRecorder::printed(const BatchSummary&) {
-    m_journal.setState(ids(), JournalEntry::State::Printed);
+    m_journal.setState(ids(false), JournalEntry::State::Printed);
+    m_journal.setState(ids(true), JournalEntry::State::Reprinted);
 }
 
 void JournalRecorder::rolledBack(const BatchSummary&) {
-    m_journal.setState(ids(), JournalEntry::State::NotPrinted);
+    m_journal.setState(ids(false), JournalEntry::State::NotPrinted);
+    // A number printed again gave nothing back: its row only said it was printing.
+    m_journal.removePrinting(ids(true));
 }

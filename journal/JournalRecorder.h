@@ -10,7 +10,8 @@ class JournalRecorder : public BatchListener {
 public:
     explicit JournalRecorder(Journal& journal) : m_journal(journal) {}
 
-    bool wasIssued(const IssuedNumber& number) override;
+    EarlierIssue earlierIssue(const IssuedNumber& number) override;
+    int nextUnissued(const IssuedNumber& number, int from) override;
     void issuing(const BatchSummary& summary) override;
     void notStored(const BatchSummary& summary) override;
     void printed(const BatchSummary& summary) override;
@@ -19,7 +20,8 @@ public:
     const QList<JournalEntry>& entries() const { return m_entries; }
 
 private:
-    QList<qint64> ids() const;
+    // The rows of numbers issued now, or of numbers printed again.
+    QList<qint64> ids(bool again) const;
 
     Journal& m_journal;
     QList<JournalEntry> m_entries;

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void printsAndStoresTheNumbers();
     void failureGivesEverythingBack_data();
     void failureGivesEverythingBack();
+    void rollbackKeepsAnotherCopysNumbers();
     void previewIssuesNothing();
     void bothKindsWithoutBookShareTheSequence();
     void municipalClausesIssueNoNumber();
@@ -224,6 +225,52 @@ void TestBatch::failureGivesEverythingBack() {
     if (failure == u"third")
         QCOMPARE(listener.events.filter(QStringLiteral("drawn")).size(), 3);
     QCOMPARE(readBytes(DataDir::settingsFile()), before);
+}
+
+// Two copies of the program on one data folder: copy A stores book 1's
+// counter 15 -> 18 for three labels; before its job starts, copy B prints
+// A/18 and A/19 (18 -> 20). A's job then fails: its rollback must not give
+// back B's numbers, nor the position B printed last.
+void TestBatch::rollbackKeepsAnotherCopysNumbers() {
+    SettingsStore a(DataDir::settingsFile());
+    SettingsStore b(DataDir::settingsFile());
+    RecordingJob jobA;
+    jobA.refuseStart = true;
+    Listener listener;
+    BatchSummary printedByB;
+    listener.at = [&](const QString& event) {
+        if (event != u"issued")
+            return;
+        QCOMPARE(setting(b, "Knihy", "cisloKniha1"), QStringLiteral("18"));
+        RecordingJob jobB;
+        printedByB = ClauseBatch(b, ClauseKind::CopyVerification, {7, 8}, fields(18, 40))
+                         .run(jobB, particularsOf(ClauseKind::CopyVerification));
+    };
+    bool failed = false;
+    try {
+        ClauseBatch(a, ClauseKind::CopyVerification, {1, 2, 3}, fields(15, 40))
+            .run(jobA, particularsOf(ClauseKind::CopyVerification), ClauseBatch::Mode::Print, &listener);
+    } catch (const AppError&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QCOMPARE(printedByB.issued.size(), 2);
+    QCOMPARE(printedByB.issued[1].designation, QStringLiteral("A/19/2025"));
+    QVERIFY(listener.events.contains(QStringLiteral("rolled back")));
+    QCOMPARE(setting(a, "Knihy", "cisloKniha1"), QStringLiteral("20"));
+    QCOMPARE(setting(a, "App", "last printed"), QStringLiteral("8"));
+
+    // A's window still shows 15: its next batch of five cannot print B's
+    // numbers without a question.
+    RecordingJob again;
+    try {
+        ClauseBatch(a, ClauseKind::CopyVerification, firstPositions(5), fields(15, 40))
+            .run(again, particularsOf(ClauseKind::CopyVerification));
+        QFAIL("A/18 and A/19 were printed again without a question");
+    } catch (const ReissueNeeded& e) {
+        QCOMPARE(e.numbers().last().designation, QStringLiteral("A/19/2025"));
+    }
+    QVERIFY(!again.started);
 }
 
 // A preview draws what the print would, with the same designations, and

@@ -10,8 +10,16 @@
 #include <QFileInfo>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
 
 // The three files the program writes: a good version, then a change made
 // through the file's owner as the program makes it.
@@ -178,7 +186,10 @@ private Q_SLOTS:
     }
     void cleanup() { m_sandbox.reset(); }
 
-    void replacesAndKeepsPermissions();
+    void replacesAsAPrivateFile();
+    void dataFilesAreTheOwnersOnly_data();
+    void dataFilesAreTheOwnersOnly();
+    void dataFolderIsTheOwnersOnly();
     void injectedFaultsKeepTheOldFile_data();
     void injectedFaultsKeepTheOldFile();
     void fullDiskKeepsTheOldFile_data();
@@ -188,16 +199,18 @@ private:
     std::unique_ptr<AppDataSandbox> m_sandbox;
 };
 
-void TestDurable::replacesAndKeepsPermissions() {
+void TestDurable::replacesAsAPrivateFile() {
     const QString path = m_sandbox->dataDir() + QStringLiteral("/file.txt");
     DurableFile::replace(path, "first");
     QCOMPARE(readBytes(path), QByteArray("first"));
+    QCOMPARE(modeOf(path), 0600);
 
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QVERIFY(QFile::setPermissions(path, mode));
+    // A file others could read (a copy restored from a backup, say) is theirs no more.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
     DurableFile::replace(path, QByteArray(100000, 'z'));
     QCOMPARE(readBytes(path), QByteArray(100000, 'z'));
-    QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+    QCOMPARE(modeOf(path), 0600);
 
     // A link stays a link; the file it names gets the contents.
     const QString link = m_sandbox->dataDir() + QStringLiteral("/link.txt");
@@ -207,6 +220,40 @@ void TestDurable::replacesAndKeepsPermissions() {
     QCOMPARE(readBytes(path), QByteArray("through the link"));
     QCOMPARE(QDir(m_sandbox->dataDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{"file.txt", "link.txt"}));
+}
+
+void TestDurable::dataFilesAreTheOwnersOnly_data() {
+    QTest::addColumn<Target>("target");
+    addTargets("");
+}
+
+// Names, birth data, addresses and document numbers: every file the
+// program writes is its owner's alone, also one made wider before.
+void TestDurable::dataFilesAreTheOwnersOnly() {
+    QFETCH(Target, target);
+    writeFirstVersion(target);
+    QVERIFY(QFile::setPermissions(pathOf(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    writeChange(target);
+    QCOMPARE(modeOf(pathOf(target)), 0600);
+    QFile::remove(pathOf(target));
+    writeChange(target);
+    QCOMPARE(modeOf(pathOf(target)), 0600);
+}
+
+// The data folder is made for its owner alone; a folder made wider by an
+// earlier version is narrowed when the program starts.
+void TestDurable::dataFolderIsTheOwnersOnly() {
+    QVERIFY(QDir(DataDir::directory()).removeRecursively());
+    DataDir::ensureExists();
+    QCOMPARE(modeOf(DataDir::directory()), 0700);
+    QVERIFY(QFile::setPermissions(DataDir::directory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                            QFileDevice::ExeOther));
+    QCOMPARE(modeOf(DataDir::directory()), 0755);
+    DataDir::ensureExists();
+    QCOMPARE(modeOf(DataDir::directory()), 0700);
 }
 
 void TestDurable::injectedFaultsKeepTheOldFile_data() {

@@ -10,11 +10,14 @@
 #include "settings/SettingsCatalogue.h"
 #include "support/RecordingJob.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
@@ -93,6 +96,13 @@ private Q_SLOTS:
     void failedJournalWriteStoresNothing();
     void counterThatCannotBeStoredLeavesNoRow();
     void reissueNeedsTheClerksWord();
+    void reprintNeverMovesTheCounterBack();
+    void failedReprintLeavesNoRow();
+    void damagedJournalIsNamedAndSetAside_data();
+    void damagedJournalIsNamedAndSetAside();
+    void lockedJournalSaysWhatWaits();
+    void numbersWithoutARecordAreNamed_data();
+    void numbersWithoutARecordAreNamed();
     void secondRunningCopyIsCaught();
     void whatTheJournalKnows_data();
     void whatTheJournalKnows();
@@ -103,11 +113,14 @@ private Q_SLOTS:
     void oldRowsGoAfterTheirYears();
     void readableByItsOwnerOnly();
     void reprintDrawsTheSameClause();
+    void csvForCzechSpreadsheets_data();
     void csvForCzechSpreadsheets();
     void killedWhilePrintingLeavesNoNumberTwice();
 
     void windowQuestionBeforeReissue();
     void windowListsFiltersReprintsAndExports();
+    void windowSetsADamagedJournalAside();
+    void windowWaitsForALockedJournal();
 
 private:
     std::unique_ptr<AppDataSandbox> m_box;
@@ -161,7 +174,7 @@ void TestJournal::rowsFollowTheJob() {
         const QJsonObject drawn = journal.entry(e.id)->particulars;
         QCOMPARE(drawn.value(QStringLiteral("place")).toString(), QStringLiteral("Lhota"));
         QCOMPARE(drawn.value(QStringLiteral("outputPages")).toInt(), 2);
-        QCOMPARE(e.subject, QStringLiteral("kopie, počet listů 2"));
+        QCOMPARE(e.subject, QStringLiteral("kopie, obsahující 2 stran")); // as the clause says it
     }
 }
 
@@ -285,6 +298,230 @@ void TestJournal::secondRunningCopyIsCaught() {
     QCOMPARE(secondJournal.entries().size(), 3);
 }
 
+// A number printed again after the clerk's word: its row says so, and the
+// counter goes on from the next number never issued, whichever kind prints
+// next in the book. A number the journal holds is asked about even where
+// the counter stands below it.
+void TestJournal::reprintNeverMovesTheCounterBack() {
+    SettingsStore s(DataDir::settingsFile());
+    Key::chosenBook(ClauseKind::Legalization).write(s, 1); // both kinds in book A
+    Journal journal(DataDir::journalFile(), 10, s);
+    RecordingJob first;
+    printCopies(s, journal, {1, 2, 3}, 15, first); // A/15 to A/17
+    QCOMPARE(Key::bookCounter(1).text(s), QStringLiteral("18"));
+    const qint64 firstOf15 = journal.entries().last().id;
+
+    JournalRecorder recorder(journal);
+    ClauseBatch reprint(s, ClauseKind::CopyVerification, {4}, journalFields(15, 15));
+    const QList<IssuedNumber> asked = reprint.reissues(&recorder);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(reprint.nextFreeNumber(&recorder), 18);
+    reprint.acceptReissue(asked);
+    RecordingJob again;
+    const BatchSummary summary = reprint.run(again, copyParticulars(), ClauseBatch::Mode::Print, &recorder);
+    QCOMPARE(summary.issued[0].designation, QStringLiteral("A/15/2026"));
+    QCOMPARE(Key::bookCounter(1).text(s), QStringLiteral("18"));
+    QCOMPARE(summary.numbers.copyVerification, 18);
+    QCOMPARE(summary.numbers.legalization, 18);
+    const JournalEntry row = journal.entries().first();
+    QCOMPARE(row.designation, QStringLiteral("A/15/2026"));
+    QCOMPARE(row.state, JournalEntry::State::Reprinted);
+    QCOMPARE(journalStateWord(row.state), QStringLiteral("vytištěno znovu"));
+    QCOMPARE(row.reprintOf, firstOf15);
+
+    // A legalization in the same book goes on with A/18, without a question.
+    JournalRecorder legalRecorder(journal);
+    ClauseBatch legal(s, ClauseKind::Legalization, {5}, summary.numbers);
+    QVERIFY(legal.reissues(&legalRecorder).isEmpty());
+    RecordingJob legalJob;
+    const BatchSummary next =
+        legal.run(legalJob, legalParticulars(), ClauseBatch::Mode::Print, &legalRecorder);
+    QCOMPARE(next.issued[0].designation, QStringLiteral("A/18/2026"));
+    QCOMPARE(Key::bookCounter(1).text(s), QStringLiteral("19"));
+
+    // The counter set back by another program: the journal still knows A/16.
+    Key::bookCounter(1).write(s, 16);
+    ClauseBatch behind(s, ClauseKind::Legalization, {6}, journalFields(16, 16));
+    const QList<IssuedNumber> known = behind.reissues(&legalRecorder);
+    QCOMPARE(known.size(), 1);
+    QVERIFY2(reissueQuestion(known, &journal).endsWith(QStringLiteral(" (vidimace). Vytisknout je znovu?")),
+             qPrintable(reissueQuestion(known, &journal)));
+    // The way on skips every number the journal holds.
+    QCOMPARE(behind.nextFreeNumber(&legalRecorder), 19);
+}
+
+// A reprint whose job fails gave nothing out: no row is left of it and the
+// counter stays.
+void TestJournal::failedReprintLeavesNoRow() {
+    SettingsStore s(DataDir::settingsFile());
+    Journal journal(DataDir::journalFile(), 10, s);
+    RecordingJob first;
+    printCopies(s, journal, {1, 2}, 15, first);
+    JournalRecorder recorder(journal);
+    ClauseBatch batch(s, ClauseKind::CopyVerification, {3, 4}, journalFields(16, 40));
+    batch.acceptReissue(batch.reissues(&recorder));
+    RecordingJob failing;
+    failing.refuseFinish = true;
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             batch.run(failing, copyParticulars(), ClauseBatch::Mode::Print, &recorder));
+    QCOMPARE(Key::bookCounter(1).text(s), QStringLiteral("17"));
+    QStringList rows;
+    for (const JournalEntry& e : journal.entries())
+        rows << e.designation + u' ' + journalStateWord(e.state);
+    QCOMPARE(rows, (QStringList{"A/17/2026 nevytištěno, číslo vráceno", "A/16/2026 vytištěno",
+                                "A/15/2026 vytištěno"}));
+}
+
+void TestJournal::damagedJournalIsNamedAndSetAside_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("random bytes") << "random"
+                                  << "soubor není databáze deníku";
+    QTest::newRow("cut short") << "truncated"
+                               << "databáze je porušená";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "na jeho místě je složka";
+}
+
+// A journal that is not one any more is named, with what is wrong, in
+// Czech; set aside beside itself, it makes way for a new journal, and the
+// counters stay as they were.
+void TestJournal::damagedJournalIsNamedAndSetAside() {
+    QFETCH(QString, damage);
+    QFETCH(QString, what);
+    const QString path = DataDir::journalFile();
+    {
+        SettingsStore s(DataDir::settingsFile());
+        Journal journal(path, 10, s);
+        RecordingJob job;
+        for (int i = 0; i < 40; ++i)
+            printCopies(s, journal, {1, 2, 3, 4, 5, 6}, Key::bookCounter(1).integer(s), job);
+    }
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal"))); // all of it is in the file
+    if (damage == u"random") {
+        QByteArray bytes(8192, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        QVERIFY(writeBytes(path, bytes));
+    } else if (damage == u"truncated") {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 3));
+    } else {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    }
+    const QByteArray settingsBefore = readBytes(DataDir::settingsFile());
+    const QByteArray damagedBytes = QFileInfo(path).isFile() ? readBytes(path) : QByteArray();
+    SettingsStore s(DataDir::settingsFile());
+    try {
+        Journal journal(path, 10, s);
+        QFAIL("a damaged journal was opened");
+    } catch (const JournalError& e) {
+        QCOMPARE(int(e.problem()), int(JournalError::Problem::Damaged));
+        QVERIFY2(e.message().startsWith(QStringLiteral("Deník vydaných čísel %1 je poškozen: %2")
+                                            .arg(QDir::toNativeSeparators(path), what)),
+                 qPrintable(e.message()));
+    }
+    const QString aside = Journal::setAside(path);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY2(QFileInfo(aside).fileName().startsWith(
+                 QStringLiteral("denik-odlozeny-%1_").arg(QDate::currentDate().toString(Qt::ISODate))),
+             qPrintable(aside));
+    QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(path).absolutePath());
+    if (damage != u"folder")
+        QCOMPARE(readBytes(aside), damagedBytes); // kept whole, never deleted
+    else
+        QVERIFY(QFileInfo(aside).isDir());
+    Journal fresh(path, 10, s);
+    QVERIFY(fresh.entries().isEmpty());
+    QCOMPARE(readBytes(DataDir::settingsFile()), settingsBefore);
+}
+
+// Another program holds the journal: the clerk is told, again and again
+// while it lasts, what waits for it; giving up ends the wait at once, and a
+// journal set free goes on.
+void TestJournal::lockedJournalSaysWhatWaits() {
+    SettingsStore s(DataDir::settingsFile());
+    QStringList told;
+    std::function<bool()> answer;
+    Journal journal(DataDir::journalFile(), 10, s, [&](const QString& waiting) {
+        told << waiting;
+        return waiting.isEmpty() || answer();
+    });
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(DataDir::journalFile());
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QList<JournalEntry> rows{row(15, 2026, JournalEntry::State::Printing, QDateTime::currentDateTime())};
+        int asked = 0;
+        answer = [&] { return ++asked < 3; };
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            journal.add(rows);
+            QFAIL("a locked journal took the rows");
+        } catch (const JournalError& e) {
+            QCOMPARE(int(e.problem()), int(JournalError::Problem::Busy));
+            QVERIFY2(e.message().contains(QStringLiteral("používá jiný program")), qPrintable(e.message()));
+        }
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(told.size(), 4); // three waits and the end of waiting
+        QVERIFY2(told[0].startsWith(QStringLiteral("Deník vydaných čísel %1 používá jiný program.")
+                                        .arg(QDir::toNativeSeparators(DataDir::journalFile()))) &&
+                     told[0].contains(QStringLiteral("Tisk čeká na zápis vydaných čísel do deníku.")),
+                 qPrintable(told[0]));
+        QVERIFY(told.last().isEmpty());
+
+        // The other program lets go while the clerk waits: the rows go in.
+        told.clear();
+        answer = [&] {
+            QSqlQuery(other).exec(QStringLiteral("COMMIT"));
+            return true;
+        };
+        journal.add(rows);
+        QCOMPARE(journal.entries().size(), 1);
+        QCOMPARE(told.size(), 2);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
+void TestJournal::numbersWithoutARecordAreNamed_data() {
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QStringList>("remarks");
+    QTest::newRow("rows lost") << "25"
+                               << QStringList{
+                                      "Deník nemá záznam o číslech 13 až 24 roku 2026 (kniha A), která "
+                                      "čítač již vydal: vydal je jiný program, nebo se záznamy ztratily."};
+    QTest::newRow("one number") << "14"
+                                << QStringList{
+                                       "Deník nemá záznam o čísle 13 roku 2026 (kniha A), které čítač "
+                                       "již vydal: vydal je jiný program, nebo se záznam ztratil."};
+    QTest::newRow("the counter follows the journal") << "13" << QStringList{};
+    QTest::newRow("the counter set back") << "5" << QStringList{};
+}
+
+// The counter stands above the highest number the journal holds for its
+// sequence and year: the journal window names the numbers it has no record of.
+void TestJournal::numbersWithoutARecordAreNamed() {
+    QFETCH(QString, counter);
+    QFETCH(QStringList, remarks);
+    SettingsStore s(DataDir::settingsFile());
+    Journal journal(DataDir::journalFile(), 0, s);
+    QList<JournalEntry> rows;
+    for (int n = 1; n <= 12; ++n) {
+        rows << row(n, 2026, JournalEntry::State::Printed, QDateTime::currentDateTime());
+        rows.last().bookText = QStringLiteral("A");
+    }
+    rows << row(30, 2025, JournalEntry::State::Printed, QDateTime::currentDateTime());    // an older year
+    rows << row(13, 2026, JournalEntry::State::NotPrinted, QDateTime::currentDateTime()); // given back
+    journal.add(rows);
+    Key::bookCounter(1).write(s, counter);
+    QCOMPARE(journalRemarks(journal, s), remarks);
+}
+
 void TestJournal::whatTheJournalKnows_data() {
     QTest::addColumn<QList<int>>("printed"); // numbers of 2026 in the journal
     QTest::addColumn<int>("number");
@@ -381,6 +618,8 @@ void TestJournal::filterFindsRows() {
     rows[2].officer = QStringLiteral("Eva Malá");
     rows[3].officer = QStringLiteral("Eva Malá");
     rows[3].applicant = QStringLiteral("Sleva 100%");
+    // Found by "100%" only if the percent sign were a wildcard.
+    rows[1].applicant = QStringLiteral("Dům 1005");
     journal.add(rows);
     QList<int> found;
     for (const JournalEntry& e : journal.entries(filter))
@@ -457,26 +696,58 @@ void TestJournal::reprintDrawsTheSameClause() {
     QVERIFY(!particularsFromJson(ClauseKind::Legalization, particularsToJson(copyParticulars())));
 }
 
+void TestJournal::csvForCzechSpreadsheets_data() {
+    QTest::addColumn<QString>("officer");
+    QTest::addColumn<QString>("cell"); // as the file has it
+    QTest::newRow("plain") << "Eva Malá"
+                           << "Eva Malá";
+    QTest::newRow("a formula") << "=HYPERLINK(\"http://x\";\"y\")"
+                               << "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"";
+    QTest::newRow("plus") << "+420 123"
+                          << "'+420 123";
+    QTest::newRow("minus") << "-1+1"
+                           << "'-1+1";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx"
+                         << "'\tx";
+    QTest::newRow("carriage return") << "\rx"
+                                     << "\"'\rx\"";
+    QTest::newRow("a semicolon alone") << ";"
+                                       << "\";\"";
+    QTest::newRow("quotes") << "Jan \"Honza\" Novák"
+                            << "\"Jan \"\"Honza\"\" Novák\"";
+    QTest::newRow("a minus inside") << "Malá-Nová"
+                                    << "Malá-Nová";
+}
+
+// Cells a spreadsheet would take for a formula begin with an apostrophe;
+// the book column holds the book's designation; the subject is worded as
+// the clause words it.
 void TestJournal::csvForCzechSpreadsheets() {
+    QFETCH(QString, officer);
+    QFETCH(QString, cell);
     JournalEntry a =
         row(7, 2026, JournalEntry::State::Printed, QDateTime(QDate(2026, 12, 11), QTime(10, 15)));
     a.kind = ClauseKind::Legalization;
     a.designation = QStringLiteral("7/2026");
     a.book = QStringLiteral("0");
-    a.applicant = QStringLiteral("Jan \"Honza\" Novák; Brno");
-    a.officer = QStringLiteral("Eva Malá");
+    a.applicant = QStringLiteral("Jan Novák; Brno");
+    a.officer = officer;
     JournalEntry b =
         row(16, 2026, JournalEntry::State::Reprinted, QDateTime(QDate(2026, 12, 1), QTime(8, 5)));
+    b.bookText = QStringLiteral("A");
     b.officer = QStringLiteral("Zoz Azira");
     const QByteArray csv = journalCsv({a, b});
     const QByteArray expected =
-        QByteArray("\xEF\xBB\xBF") + QStringLiteral("Datum a čas;Druh;Označení;Kniha;Pořadové "
-                                                    "číslo;Rok;Pozice;Ověřující;Žadatel nebo listina;Stav\r\n"
-                                                    "11.12.2026 10:15;legalizace;7/2026;0;7;2026;1;Eva "
-                                                    "Malá;\"Jan \"\"Honza\"\" Novák; Brno\";vytištěno\r\n"
-                                                    "01.12.2026 08:05;vidimace;A/16/2026;1;16;2026;1;Zoz "
-                                                    "Azira;kopie, počet listů 2;vytištěno znovu\r\n")
-                                         .toUtf8();
+        QByteArray("\xEF\xBB\xBF") +
+        (QStringLiteral("Datum a čas;Druh;Označení;Kniha;Pořadové číslo;Rok;Pozice;Ověřující;Žadatel nebo "
+                        "listina;Stav\r\n11.12.2026 10:15;legalizace;7/2026;;7;2026;1;") +
+         cell +
+         QStringLiteral(
+             ";\"Jan Novák; Brno\";vytištěno\r\n01.12.2026 08:05;vidimace;A/16/2026;A;16;2026;1;Zoz "
+             "Azira;kopie, obsahující 2 stran;vytištěno znovu\r\n"))
+            .toUtf8();
     QCOMPARE(csv, expected);
 }
 
@@ -513,23 +784,25 @@ void TestJournal::killedWhilePrintingLeavesNoNumberTwice() {
     QVERIFY2(rowsSeen > 12, "the child printed too little to show anything");
 }
 
-// In the window: a number printed already is printed again only after OK.
+// In the window: a number printed already is printed again only after OK,
+// and the field then shows the next number never issued; "Zrušit" prints
+// and writes nothing; "Pokračovat od N" prints N instead.
 void TestJournal::windowQuestionBeforeReissue() {
     QTemporaryDir out;
     auto f = createWindows();
     const QString pdf = printToPdf(*f, out.filePath("tisk.pdf"));
     child<QSpinBox>(f, "SpinEdit5")->setValue(2026);
     BookWindowCloser closer(*f);
-    mark(*f, {1});
+    mark(*f, {1, 2});
     QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), 15);
     QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
     QVERIFY(QFile::exists(pdf));
-    QCOMPARE(readSetting("Knihy", "cisloKniha1"), QStringLiteral("16"));
+    QCOMPARE(readSetting("Knihy", "cisloKniha1"), QStringLiteral("17"));
 
     QFile::remove(pdf);
     const QByteArray settingsBefore = readBytes(DataDir::settingsFile());
     child<QSpinBox>(f, "SpinEdit2")->setValue(15);
-    mark(*f, {2});
+    mark(*f, {3});
     {
         MessageBoxAnswerer cancel(QStringLiteral("Zrušit"));
         QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
@@ -541,15 +814,87 @@ void TestJournal::windowQuestionBeforeReissue() {
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(readBytes(DataDir::settingsFile()), settingsBefore);
     QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), 15);
-    QCOMPARE(f->journal().entries().size(), 1);
+    QCOMPARE(f->journal().entries().size(), 2);
     {
         MessageBoxAnswerer ok;
         QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
         QCOMPARE(ok.texts.size(), 1);
     }
     QVERIFY(QFile::exists(pdf));
-    QCOMPARE(f->journal().entries().size(), 2);
+    QCOMPARE(f->journal().entries().size(), 3);
     QCOMPARE(f->journal().entries().first().designation, QStringLiteral("A/15/2026"));
+    QCOMPARE(f->journal().entries().first().state, JournalEntry::State::Reprinted);
+    // The reprint does not take the counter back: A/16 is not offered next.
+    QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), 17);
+    QCOMPARE(readSetting("Knihy", "cisloKniha1"), QStringLiteral("17"));
+
+    // The clerk goes on from the next free number instead.
+    QFile::remove(pdf);
+    child<QSpinBox>(f, "SpinEdit2")->setValue(16);
+    mark(*f, {4});
+    {
+        MessageBoxAnswerer goOn(QStringLiteral("Pokračovat od 17"));
+        QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+        QCOMPARE(goOn.texts.size(), 1);
+        QVERIFY2(goOn.texts[0].startsWith(QStringLiteral("Číslo A/16/2026 již bylo vydáno ")),
+                 qPrintable(goOn.texts[0]));
+    }
+    QVERIFY(QFile::exists(pdf));
+    QCOMPARE(f->journal().entries().first().designation, QStringLiteral("A/17/2026"));
+    QCOMPARE(f->journal().entries().first().state, JournalEntry::State::Printed);
+    QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), 18);
+    QCOMPARE(readSetting("Knihy", "cisloKniha1"), QStringLiteral("18"));
+}
+
+// A damaged journal at TISK: named in Czech, with the choice to set it
+// aside. "Zrušit" prints nothing; setting it aside keeps the file beside
+// the new journal, the counters go on, and the journal window says where
+// the old one went.
+void TestJournal::windowSetsADamagedJournalAside() {
+    QTemporaryDir out;
+    QVERIFY(writeBytes(DataDir::journalFile(), QByteArray(4096, 'x')));
+    auto f = createWindows();
+    const QString pdf = printToPdf(*f, out.filePath("tisk.pdf"));
+    child<QSpinBox>(f, "SpinEdit5")->setValue(2026);
+    BookWindowCloser closer(*f);
+    const QByteArray settingsBefore = readBytes(DataDir::settingsFile());
+    mark(*f, {1});
+    {
+        MessageBoxAnswerer cancel(QStringLiteral("Zrušit"));
+        QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+        QCOMPARE(cancel.texts.size(), 1);
+        QVERIFY2(cancel.texts[0].startsWith(
+                     QStringLiteral("Deník vydaných čísel %1 je poškozen: soubor není databáze deníku.")
+                         .arg(QDir::toNativeSeparators(DataDir::journalFile()))),
+                 qPrintable(cancel.texts[0]));
+        QVERIFY(!cancel.texts[0].contains(QStringLiteral("Unable to write")));
+    }
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(readBytes(DataDir::settingsFile()), settingsBefore);
+    QCOMPARE(readBytes(DataDir::journalFile()), QByteArray(4096, 'x'));
+    {
+        MessageBoxAnswerer setAside(QStringLiteral("Odložit a začít nový deník"));
+        QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+        QCOMPARE(setAside.texts.size(), 1);
+    }
+    QVERIFY(QFile::exists(pdf));
+    QCOMPARE(readSetting("Knihy", "cisloKniha1"), QStringLiteral("16"));
+    const QStringList aside =
+        QDir(DataDir::directory()).entryList({QStringLiteral("denik-odlozeny-*.sqlite")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    const QString asidePath = DataDir::directory() + u'/' + aside[0];
+    QCOMPARE(readBytes(asidePath), QByteArray(4096, 'x'));
+    QCOMPARE(f->journal().entries().size(), 1);
+
+    f->Denik1Click();
+    QVERIFY(f->Form6 && f->Form6->isVisible());
+    auto* remarks = child<QLabel>(f->Form6, "Label2");
+    QVERIFY(remarks->isVisible());
+    QVERIFY2(remarks->text().startsWith(QStringLiteral("Starší deník byl ")) &&
+                 remarks->text().contains(
+                     QStringLiteral(" odložen jako %1").arg(QDir::toNativeSeparators(asidePath))),
+             qPrintable(remarks->text()));
+    f->Form6->close();
 }
 
 void TestJournal::windowListsFiltersReprintsAndExports() {
@@ -646,6 +991,61 @@ void TestJournal::windowListsFiltersReprintsAndExports() {
 
     child<QPushButton>(journal, "Button3")->click();
     QVERIFY(!journal->isVisible());
+}
+
+// Another program holds the journal while the clerk prints: a window says
+// what waits, the program keeps answering, and "Zrušit" ends the print with
+// nothing printed or stored.
+void TestJournal::windowWaitsForALockedJournal() {
+    QTemporaryDir out;
+    auto f = createWindows();
+    const QString pdf = printToPdf(*f, out.filePath("tisk.pdf"));
+    child<QSpinBox>(f, "SpinEdit5")->setValue(2026);
+    BookWindowCloser closer(*f);
+    mark(*f, {1});
+    QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+    QVERIFY(QFile::exists(pdf));
+    QFile::remove(pdf);
+    const QByteArray settingsBefore = readBytes(DataDir::settingsFile());
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(DataDir::journalFile());
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QString told;
+        int ticks = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* wait = f->findChild<QProgressDialog*>(QStringLiteral("JournalWait"));
+            if (!wait || !wait->isVisible())
+                return;
+            told = wait->labelText();
+            // A few rounds of the event loop pass while it waits: the program answers.
+            if (++ticks == 5)
+                wait->cancel();
+        });
+        watch.start();
+        MessageBoxAnswerer answerer;
+        mark(*f, {2});
+        QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+        QVERIFY2(told.startsWith(QStringLiteral("Deník vydaných čísel %1 používá jiný program.")
+                                     .arg(QDir::toNativeSeparators(DataDir::journalFile()))) &&
+                     told.contains(QStringLiteral("Tisk čeká na zápis vydaných čísel do deníku.")),
+                 qPrintable(told));
+        QCOMPARE(ticks, 5);
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY2(answerer.texts[0].contains(QStringLiteral("používá jiný program")),
+                 qPrintable(answerer.texts[0]));
+        hold.exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(readBytes(DataDir::settingsFile()), settingsBefore);
+    QCOMPARE(f->journal().entries().size(), 1);
 }
 
 QTEST_MAIN(TestJournal)

@@ -5,6 +5,7 @@
 #include "app/book/book.h"
 #include "app/settings/settings.h"
 #include "app/widgets/PositionPanel.h"
+#include "journal/Journal.h"
 #include "settings/SettingsStore.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void approvalResolutionIsOffered();
     void designation_data();
     void designation();
+    void designationIssuesNothing();
     void bookChoiceReloadsNumber();
     void aboutBoxAndHelpLinks();
     void openedListsTakeTheirWidth_data();
@@ -272,7 +275,8 @@ void TestMainWindow::approvalResolutionIsOffered() {
     QCOMPARE(child<QDateEdit>(f, "DateTimePicker6")->date(), QDate(2019, 8, 14));
 }
 
-// Each row prints a sequence of designations through the window's routine.
+// Each row prints a sequence of designations through TISK, one job for each
+// run of the same kind, and reads them back from the journal.
 void TestMainWindow::designation_data() {
     QTest::addColumn<QStringList>("ini");
     QTest::addColumn<QStringList>("kinds");
@@ -325,11 +329,43 @@ void TestMainWindow::designation() {
     AppDataSandbox box;
     writeSettings(ini);
     auto f = createWindows();
+    printToPdf(*f, box.root() + QStringLiteral("/job.pdf"));
     child<QSpinBox>(f, "SpinEdit5")->setValue(2025);
     child<QSpinBox>(f, "SpinEdit6")->setValue(2025);
+    child<QComboBox>(f, "ComboBox14")->setEditText(QStringLiteral("Jan Novák"));
+    child<QLineEdit>(f, "Edit3")->setText(QStringLiteral("Brno"));
+    child<QLineEdit>(f, "Edit4")->setText(QStringLiteral("123"));
+    BookWindowCloser closer(*f);
+    MessageBoxAnswerer answerer;
     QStringList got;
-    for (const QString& kind : kinds)
-        got << f->oznaceni(kind);
+    for (qsizetype i = 0; i < kinds.size();) {
+        qsizetype run = 1;
+        while (i + run < kinds.size() && kinds[i + run] == kinds[i])
+            ++run;
+        if (kinds[i] != u"VIDIMACE" && kinds[i] != u"LEGALIZACE") {
+            for (qsizetype k = 0; k < run; ++k)
+                got << f->oznaceni(kinds[i]);
+        } else {
+            auto* tabs = child<QTabBar>(f, "TabControl1");
+            for (int t = 0; t < tabs->count(); ++t)
+                if (tabs->tabText(t) == kinds[i])
+                    tabs->setCurrentIndex(t);
+            QCOMPARE(f->selectedKind(), kinds[i]);
+            QList<int> positions;
+            for (int n = 1; n <= run; ++n)
+                positions << n;
+            mark(*f, positions);
+            const qsizetype before = f->journal().entries().size();
+            QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+            QList<JournalEntry> rows = f->journal().entries().mid(0, run);
+            QCOMPARE(f->journal().entries().size(), before + run);
+            std::reverse(rows.begin(), rows.end());
+            for (const JournalEntry& e : rows)
+                got << e.designation;
+        }
+        i += run;
+    }
+    QCOMPARE(answerer.texts, QStringList());
     QCOMPARE(got, designations);
     QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), copyField);
     QCOMPARE(child<QSpinBox>(f, "SpinEdit4")->value(), legalField);
@@ -339,6 +375,24 @@ void TestMainWindow::designation() {
         const QString key = entry.section(u'/', 1).section(u'=', 0, 0);
         QCOMPARE(s.ReadString(section, key, QStringLiteral("<absent>")), entry.section(u'=', 1));
     }
+}
+
+// The window's designation routine forms the designation of the number the
+// field shows and issues nothing: only a print does.
+void TestMainWindow::designationIssuesNothing() {
+    AppDataSandbox box;
+    writeSettings({"[Knihy]", "Kniha1=A", "cisloKniha1=15", "[Cislovani]", "VybranaKniha-Vidimace=1",
+                   "VybranaKniha-Legalizace=1"});
+    auto f = createWindows();
+    child<QSpinBox>(f, "SpinEdit5")->setValue(2025);
+    child<QSpinBox>(f, "SpinEdit6")->setValue(2025);
+    const QByteArray before = readBytes(DataDir::settingsFile());
+    QCOMPARE(f->oznaceni(QStringLiteral("VIDIMACE")), QStringLiteral("A/15/2025"));
+    QCOMPARE(f->oznaceni(QStringLiteral("VIDIMACE")), QStringLiteral("A/15/2025"));
+    QCOMPARE(f->oznaceni(QStringLiteral("LEGALIZACE")), QStringLiteral("A/15/2025"));
+    QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), 15);
+    QCOMPARE(child<QSpinBox>(f, "SpinEdit4")->value(), 15);
+    QCOMPARE(readBytes(DataDir::settingsFile()), before);
 }
 
 void TestMainWindow::bookChoiceReloadsNumber() {

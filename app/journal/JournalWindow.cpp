@@ -90,8 +90,9 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 TForm6::TForm6(QWidget* parent, std::function<Journal&()> journal,
-               std::function<bool(const QList<JournalEntry>&)> reprint)
-    : QDialog(parent), m_journal(std::move(journal)), m_reprint(std::move(reprint)) {
+               std::function<bool(const QList<JournalEntry>&)> reprint, std::function<QStringList()> remarks)
+    : QDialog(parent), m_journal(std::move(journal)), m_reprint(std::move(reprint)),
+      m_remarks(std::move(remarks)) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Deník vydaných čísel"));
     setModal(false);
@@ -103,6 +104,13 @@ TForm6::TForm6(QWidget* parent, std::function<Journal&()> journal,
         QStringLiteral("Označení, jméno žadatele nebo ověřujícího, nebo datum (např. 11.12.2026)"));
     filterLabel->setBuddy(Edit1);
     Edit1->setClearButtonEnabled(true);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label2->setStyleSheet(QStringLiteral("QLabel { color: #8a1f11; }"));
+    Label2->hide();
 
     m_model = new JournalModel(m_journal, this);
     Grid1 = new QTableView(this);
@@ -147,6 +155,7 @@ TForm6::TForm6(QWidget* parent, std::function<Journal&()> journal,
     buttons->addWidget(Button3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(Label2);
     layout->addWidget(Grid1, 1);
     layout->addLayout(buttons);
 
@@ -173,6 +182,9 @@ void TForm6::showEvent(QShowEvent* event) {
 }
 
 void TForm6::reload() {
+    const QStringList remarks = m_remarks ? m_remarks() : QStringList();
+    Label2->setText(remarks.join(u'\n'));
+    Label2->setVisible(!remarks.isEmpty());
     m_model->reload(Edit1->text());
 }
 

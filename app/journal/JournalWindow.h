@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -48,9 +49,11 @@ private:
 class TForm6 : public QDialog {
     Q_OBJECT
 public:
-    // `reprint` prints the entries again; it returns false when it printed nothing.
+    // `reprint` prints the entries again; it returns false when it printed
+    // nothing. `remarks` says what the clerk should know of the journal
+    // (an older one set aside, numbers it has no record of).
     TForm6(QWidget* parent, std::function<Journal&()> journal,
-           std::function<bool(const QList<JournalEntry>&)> reprint);
+           std::function<bool(const QList<JournalEntry>&)> reprint, std::function<QStringList()> remarks);
 
     // Reads the journal again, keeping the filter.
     void reload();
@@ -70,6 +73,8 @@ private:
 
     std::function<Journal&()> m_journal;
     std::function<bool(const QList<JournalEntry>&)> m_reprint;
+    std::function<QStringList()> m_remarks;
+    QLabel* Label2 = nullptr; // the remarks
     JournalModel* m_model = nullptr;
     QTableView* Grid1 = nullptr;
     QLineEdit* Edit1 = nullptr;

@@ -39,6 +39,8 @@ class TForm3;
 class TForm5;
 class TForm6;
 class Journal;
+class QProgressDialog;
+class BatchListener;
 struct JournalEntry;
 
 // The main window: the clerk chooses the clause kind on a tab, fills in the
@@ -68,6 +70,9 @@ public:
     // The journal of issued numbers, opened on first use (which settles what
     // a program that ended mid-print left). Throws AppError.
     Journal& journal();
+    // The journal, or nothing when it is damaged and the clerk chose not to
+    // set it aside and begin a new one (the command then ends).
+    Journal* openJournal();
     // Prints journal entries again on the marked positions; false when it printed nothing.
     bool reprintEntries(const QList<JournalEntry>& entries);
     // The journal window, made when first opened.
@@ -151,9 +156,12 @@ private:
     std::optional<Refusal> savingRefusal() const;
     void ulozDolozkuLegalizace();
     void printClauses();
-    // Asks before numbers given out already are printed again and lets the
-    // batch print them; false when the clerk cancels (or there are none: true).
-    bool reissueAccepted(ClauseBatch& batch, const QList<IssuedNumber>& again);
+    // Asks before numbers given out already are printed again: the batch
+    // prints them again, or goes on from the next free number (the field
+    // shows it); false when the clerk cancels (or there are none: true).
+    bool reissueSettled(ClauseBatch& batch, QList<IssuedNumber> again, BatchListener* listener);
+    // Shown while another program keeps the journal locked; false once the clerk gives up.
+    bool waitForJournal(const QString& waiting);
     QList<int> markedPositions() const;
     // The preview of the print (main_preview.cpp); asks before text runs over a label.
     void showPrintPreview();
@@ -235,6 +243,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<Journal> m_journal;
+    QProgressDialog* m_journalWait = nullptr;
     std::unique_ptr<SavedClauses> m_savedClauses;
     DocumentCheck* m_documentCheck = nullptr;
     ManualOpener* m_manualOpener = nullptr;

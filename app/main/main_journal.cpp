@@ -12,7 +12,13 @@
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 Journal& TForm1::journal() {
     if (!m_journal) {
@@ -24,17 +30,101 @@ Journal& TForm1::journal() {
             // A typing error in the file keeps the rows rather than losing any.
             years = 0;
         }
-        m_journal = std::make_unique<Journal>(DataDir::journalFile(), std::max(years, 0), settings());
+        m_journal =
+            std::make_unique<Journal>(DataDir::journalFile(), std::max(years, 0), settings(),
+                                      [this](const QString& waiting) { return waitForJournal(waiting); });
     }
     return *m_journal;
 }
 
-bool TForm1::reissueAccepted(ClauseBatch& batch, const QList<IssuedNumber>& again) {
-    if (again.isEmpty())
+Journal* TForm1::openJournal() {
+    try {
+        return &journal();
+    } catch (const JournalError& e) {
+        if (e.problem() != JournalError::Problem::Damaged)
+            throw;
+        const QString path = DataDir::journalFile();
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Lorvena"),
+            e.message() +
+                QStringLiteral("\n\nPoškozený deník lze odložit: soubor se přejmenuje ve stejné "
+                               "složce (doplní se k němu datum a čas), nic se nesmaže, a začne "
+                               "nový deník. Čítače pořadových čísel zůstanou, jak jsou, a tisk může "
+                               "pokračovat."),
+            QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("DamagedJournalBox"));
+        QPushButton* setAside =
+            box.addButton(QStringLiteral("Odložit a začít nový deník"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Zrušit"), QMessageBox::RejectRole);
+        box.setDefaultButton(setAside);
+        box.exec();
+        if (box.clickedButton() != setAside)
+            return nullptr;
+        const QString aside = Journal::setAside(path);
+        Journal& fresh = journal();
+        fresh.addNote(
+            QStringLiteral("Starší deník byl %1 odložen jako %2, protože byl poškozen. Jeho záznamy "
+                           "zde nejsou.")
+                .arg(journalTime(QDateTime::currentDateTime()), QDir::toNativeSeparators(aside)));
+        return &fresh;
+    }
+}
+
+bool TForm1::waitForJournal(const QString& waiting) {
+    if (waiting.isEmpty()) {
+        if (m_journalWait)
+            m_journalWait->hide();
         return true;
-    if (!confirmOkCancel(this, reissueQuestion(again, m_journal.get())))
-        return false;
-    batch.acceptReissue(again);
+    }
+    if (!m_journalWait) {
+        m_journalWait = new QProgressDialog(this);
+        m_journalWait->setObjectName(QStringLiteral("JournalWait"));
+        m_journalWait->setWindowTitle(QStringLiteral("Lorvena"));
+        m_journalWait->setRange(0, 0);
+        m_journalWait->setCancelButtonText(QStringLiteral("Zrušit"));
+        m_journalWait->setWindowModality(Qt::ApplicationModal);
+        m_journalWait->setMinimumDuration(0);
+        m_journalWait->setAutoReset(false);
+        m_journalWait->setAutoClose(false);
+    }
+    if (!m_journalWait->isVisible()) {
+        m_journalWait->reset();
+        m_journalWait->setLabelText(waiting + QStringLiteral("\nJakmile jej druhý program uvolní, akce "
+                                                             "pokračuje; Zrušit ji ukončí."));
+        m_journalWait->show();
+    }
+    // The windows stay alive while SQLite waits its own short step.
+    QEventLoop pause;
+    QTimer::singleShot(100, &pause, &QEventLoop::quit);
+    pause.exec();
+    return !m_journalWait->wasCanceled();
+}
+
+bool TForm1::reissueSettled(ClauseBatch& batch, QList<IssuedNumber> again, BatchListener* listener) {
+    while (!again.isEmpty()) {
+        const int next = batch.nextFreeNumber(listener);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Lorvena"),
+                        reissueQuestion(again, m_journal.get()), QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("ConfirmBox"));
+        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* goOn =
+            box.addButton(QStringLiteral("Pokračovat od %1").arg(next), QMessageBox::ActionRole);
+        box.addButton(QStringLiteral("Zrušit"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.exec();
+        if (box.clickedButton() == ok) {
+            batch.acceptReissue(again);
+            return true;
+        }
+        if (box.clickedButton() != goOn)
+            return false;
+        // The field shows the number the batch now begins with, as if typed.
+        OrderNumbers numbers = orderNumbers();
+        numbers.setNumber(batch.kind(), next);
+        setOrderNumbers(numbers);
+        batch.setNumbers(numbers);
+        again = batch.reissues(listener);
+    }
     return true;
 }
 
@@ -48,11 +138,14 @@ QList<int> TForm1::markedPositions() const {
 
 void TForm1::Denik1Click() {
     guarded(this, [this] {
-        journal(); // an unreadable journal is reported before the window opens
+        // An unreadable journal is reported before the window opens.
+        if (!openJournal())
+            return;
         if (!Form6) {
             Form6 = new TForm6(
                 this, [this]() -> Journal& { return journal(); },
-                [this](const QList<JournalEntry>& entries) { return reprintEntries(entries); });
+                [this](const QList<JournalEntry>& entries) { return reprintEntries(entries); },
+                [this] { return journalRemarks(journal(), settings()); });
             // Beside the main window, where it leaves the label positions in view.
             const QRect screen = this->screen()->availableGeometry();
             const QPoint beside(frameGeometry().right() + 8, frameGeometry().top());

@@ -27,11 +27,10 @@ QString TForm1::oznaceni(const QString& cinnost) {
     const std::optional<ClauseKind> kind = clauseKindOf(cinnost);
     if (!kind || !isNumbered(*kind))
         return kDesignationError;
-    OrderNumbers numbers = orderNumbers();
-    const IssuedNumber issued = issueNumber(settings(), *kind, numbers);
-    setOrderNumbers(numbers);
-    issued.counter.write(settings(), issued.nextNumber);
-    return issued.designation;
+    // The designation of the number the field shows. Only a print batch
+    // issues numbers: it asks the journal first and writes the counter.
+    const OrderNumbers numbers = orderNumbers();
+    return DesignationRule::read(settings(), *kind).designation(numbers.number(*kind), numbers.year(*kind));
 }
 
 void TForm1::loadOrderNumber(QComboBox* chooser, QSpinBox* field) {

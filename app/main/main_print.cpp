@@ -7,6 +7,7 @@
 #include "app/widgets/Messages.h"
 #include "base/DataDir.h"
 #include "book/BookWindowSource.h"
+#include "journal/Journal.h"
 #include "journal/JournalRecorder.h"
 #include "settings/SettingsCatalogue.h"
 #include "settings/SettingsStore.h"
@@ -168,10 +169,14 @@ void TForm1::printClauses() {
         // Every issued number gets its row in the journal before the counter
         // moves; a journal that cannot be opened ends the command here.
         std::optional<JournalRecorder> recorder;
-        if (isNumbered(*kind))
-            recorder.emplace(journal());
+        if (isNumbered(*kind)) {
+            Journal* journal = openJournal();
+            if (!journal)
+                return;
+            recorder.emplace(*journal);
+        }
         BatchListener* listener = recorder ? &*recorder : nullptr;
-        if (!reissueAccepted(batch, batch.reissues(listener)))
+        if (!reissueSettled(batch, batch.reissues(listener), listener))
             return;
         // Before anything is saved or issued: a silent print system ends the command here.
         QPrinter& target = printer();
@@ -186,11 +191,19 @@ void TForm1::printClauses() {
                 summary = batch.run(job, particulars, ClauseBatch::Mode::Print, listener);
             } catch (const ReissueNeeded& again) {
                 // Another copy of the program printed these numbers since the question.
-                if (!reissueAccepted(batch, again.numbers()))
+                if (!reissueSettled(batch, again.numbers(), listener))
                     return;
+            } catch (const JournalError& e) {
+                // A journal found damaged while printing is checked anew, and
+                // offered to be set aside, at the next command.
+                if (e.problem() == JournalError::Problem::Damaged)
+                    m_journal.reset();
+                throw;
             }
         }
         setOrderNumbers(summary->numbers);
+        if (!summary->issued.isEmpty())
+            firstPrintedNumber = summary->issued.first().number;
         if (Form6 && Form6->isVisible())
             guarded(Form6, [this] { Form6->reload(); });
         if (summary->logoUnreadable)
