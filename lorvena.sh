@@ -2,10 +2,11 @@
 # Installs what is missing (Debian 12), builds, then starts the program
 # ("./lorvena.sh"), starts the maker's web service ("./lorvena.sh service
 # [its options]"), writes the Debian packages into dist/ ("./lorvena.sh
-# package") or runs the whole test suite ("./lorvena.sh test": the formatting
+# package"), runs the whole test suite ("./lorvena.sh test": the formatting
 # check, the normal build (its configure checks the folders' layers) and its tests, static
 # analysis, the packages and their checks, then once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer).
+# UndefinedBehaviorSanitizer) or runs the benchmarks and prints their figures beside their
+# references ("./lorvena.sh bench").
 set -e
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -23,6 +24,8 @@ packages="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl
     libqt6sql6-sqlite"
 # Making the packages: dpkg-shlibdeps finds their dependencies, file finds the programs in them.
 [ "$mode" = test ] || [ "$mode" = package ] && packages="$packages dpkg-dev file"
+# The benchmarks count instructions with valgrind and start windows on a virtual display.
+[ "$mode" = bench ] && packages="$packages valgrind xvfb xauth cups cups-client cups-bsd"
 [ "$mode" = test ] && packages="$packages cups cups-client cups-bsd poppler-utils
     qt6-svg-dev lintian desktop-file-utils appstream systemd xvfb x11-utils openbox curl
     clang-format clang-tidy git"
@@ -83,8 +86,22 @@ test)
     (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --output-on-failure -j "$jobs")
     ;;
+bench)
+    # TISK is timed until the print system has the job: on the capture queue where it can be set up.
+    as_root sh tests/cups/setup-capture-queue.sh || echo "no capture queue: the printer figures are skipped"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVENA_BENCH=ON >/dev/null
+    cmake --build build -j "$jobs" --target bench_startup bench_print bench_journal
+    export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+    figures='build/bench/bench_startup && build/bench/bench_print && build/bench/bench_journal'
+    if [ -n "$DISPLAY" ]; then
+        sh -c "$figures"
+    else
+        # -noreset: the server must not restart between the many short starts.
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c "$figures"
+    fi
+    ;;
 *)
-    echo "usage: $0 [run|test|package|service [options]]" >&2
+    echo "usage: $0 [run|test|package|bench|service [options]]" >&2
     exit 2
     ;;
 esac

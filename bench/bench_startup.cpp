@@ -1,88 +1,170 @@
-// Figures for the settings store and the start of the program.
-//   bench_startup            store figures, then the start of both windows: with
-//                            the usual data, 100 000 saved clauses, a 1 MB settings file
-//   bench_startup window     (internal) shows the main window, prints ms and KiB, exits
-//   bench_startup bare       (internal) shows a bare Qt window, prints ms and KiB, exits
-#include "app/Windows.h"
-#include "app/main/main.h"
+// The start of the program against a bare Qt Widgets window, and the
+// settings store's reads and writes.
+//   bench_startup
+// Both programs are started as separate processes, in turn, with the same
+// data; a hook loaded with LD_PRELOAD (first_paint_hook.cpp) records the time
+// of the first paint of the first window, the resident memory then and the
+// shared objects loaded, and ends the process there. Times are medians of
+// LORVENA_BENCH_STARTS starts (9 unless set); instruction counts come from one
+// start of each under valgrind's callgrind (skipped when valgrind is missing
+// or LORVENA_BENCH_CALLGRIND=0). On a loaded machine the instruction counts
+// are the figures to compare; the times move with the load.
+// LORVENA_BENCH_PROGRAM names another build of the program to start.
+// Cases: the usual data, 100 000 saved clauses, a 1 MB settings file.
 #include "base/AnsiText.h"
 #include "base/DataDir.h"
 #include "settings/FirstStart.h"
 #include "settings/SettingsStore.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 namespace {
 
 double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Resident memory in KiB, or 0 where /proc is not there.
-long long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    if (v.empty())
         return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-int showAndReport(QWidget& w, qint64 startNs) {
-    w.show();
-    QTimer::singleShot(0, [startNs] {
-        const double ms = (QDateTime::currentMSecsSinceEpoch() * 1e6 - double(startNs)) / 1e6;
-        std::printf("%.1f %lld\n", ms, residentKiB());
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
-    return QApplication::exec();
+long long monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
+
+void row(const QString& what, const QString& now, const QString& reference, double ratio) {
+    std::printf("| %s | %s | %s | %s |\n", qPrintable(what), qPrintable(now), qPrintable(reference),
+                ratio > 0 ? qPrintable(QStringLiteral("%1 ×").arg(ratio, 0, 'f', 2)) : "–");
+    std::fflush(stdout);
+}
+
+struct Program {
+    QString label;
+    QString path;
+};
 
 struct Start {
     double ms = 0;
-    double mb = 0;
+    double kib = 0;
+    int sharedObjects = 0;
+    QString window;
 };
 
-Start startOnce(const QString& mode, const QString& appData) {
-    QProcess p;
+struct Run {
+    QString appData;
+    QString scratch;
+};
+
+QProcessEnvironment environmentFor(const Run& run, const QString& out) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPDATA"), appData);
-    env.insert(QStringLiteral("LORVENA_BENCH_START_NS"),
-               QString::number(QDateTime::currentMSecsSinceEpoch() * 1000000LL));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), {mode});
-    p.waitForFinished(30000);
-    const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
-    return {figures.value(0).toDouble(), figures.value(1).toDouble() / 1024.0};
+    env.insert(QStringLiteral("APPDATA"), run.appData);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LORVENA_FIRST_PAINT_HOOK));
+    env.insert(QStringLiteral("LORVENA_FIRST_PAINT_OUT"), out);
+    env.insert(QStringLiteral("LORVENA_FIRST_PAINT_START"), QString::number(monotonicNs()));
+    return env;
 }
 
-// Medians of five starts of each window, taken in turn so that the machine's
-// moods fall on both alike.
-void compareStarts(const char* label, const QString& appData) {
-    std::vector<double> mainMs, bareMs, mainMb, bareMb;
-    for (int i = 0; i < 5; ++i) {
-        const Start main = startOnce(QStringLiteral("window"), appData);
-        const Start bare = startOnce(QStringLiteral("bare"), appData);
-        mainMs.push_back(main.ms);
-        mainMb.push_back(main.mb);
-        bareMs.push_back(bare.ms);
-        bareMb.push_back(bare.mb);
+std::optional<Start> startOnce(const Program& program, const Run& run) {
+    const QString out = run.scratch + QStringLiteral("/first-paint.txt");
+    QFile::remove(out);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setProcessEnvironment(environmentFor(run, out));
+    p.start(program.path, {});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
     }
-    std::printf("%-22s first paint %.1f ms, bare %.1f ms (%.2fx); memory %.1f MB, bare %.1f MB (%.2fx)\n",
-                label, median(mainMs), median(bareMs), median(mainMs) / median(bareMs), median(mainMb),
-                median(bareMb), median(mainMb) / median(bareMb));
+    QFile f(out);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> figures = f.readAll().trimmed().split(' ');
+    if (figures.size() < 4)
+        return std::nullopt;
+    return Start{figures[0].toDouble(), figures[1].toDouble(), figures[2].toInt(),
+                 QString::fromLatin1(figures[3])};
+}
+
+// Instructions from the start to the first paint, from one run under callgrind.
+std::optional<double> instructions(const Program& program, const Run& run) {
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty() || qEnvironmentVariable("LORVENA_BENCH_CALLGRIND") == u"0")
+        return std::nullopt;
+    const QString counts = run.scratch + QStringLiteral("/callgrind.out");
+    QFile::remove(counts);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setProcessEnvironment(environmentFor(run, run.scratch + QStringLiteral("/callgrind-first-paint.txt")));
+    p.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + counts,
+                       program.path});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        return std::nullopt;
+    }
+    QFile f(counts);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("summary:") || line.startsWith("totals:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble();
+    return std::nullopt;
+}
+
+QString mega(double v) {
+    return QStringLiteral("%1 M").arg(v / 1e6, 0, 'f', 1);
+}
+
+// The program and the bare window started in turn, so that the machine's
+// moods fall on both alike; then each once under callgrind.
+void compare(const QString& label, const Program& program, const Program& bare, const Run& run, bool memory) {
+    const int starts = std::max(1, qEnvironmentVariableIntValue("LORVENA_BENCH_STARTS"));
+    const int n = qEnvironmentVariableIsSet("LORVENA_BENCH_STARTS") ? starts : 9;
+    std::vector<double> ms[2], kib[2];
+    Start last[2];
+    for (int i = 0; i < n; ++i) {
+        for (int which = 0; which < 2; ++which) {
+            const std::optional<Start> s = startOnce(which == 0 ? program : bare, run);
+            if (!s) {
+                std::fprintf(stderr, "%s: no first paint\n", qPrintable((which == 0 ? program : bare).label));
+                continue;
+            }
+            ms[which].push_back(s->ms);
+            kib[which].push_back(s->kib);
+            last[which] = *s;
+        }
+    }
+    const std::optional<double> ins = instructions(program, run);
+    const std::optional<double> bareIns = instructions(bare, run);
+    if (ins && bareIns)
+        row(label + QStringLiteral(", instructions to first paint"), mega(*ins),
+            QStringLiteral("bare window, ") + mega(*bareIns), *ins / *bareIns);
+    row(label + QStringLiteral(", wall to first paint (median of %1)").arg(n),
+        QStringLiteral("%1 ms").arg(median(ms[0]), 0, 'f', 1),
+        QStringLiteral("bare window, %1 ms").arg(median(ms[1]), 0, 'f', 1), median(ms[0]) / median(ms[1]));
+    if (memory) {
+        row(label + QStringLiteral(", memory at first paint (VmRSS)"),
+            QStringLiteral("%1 MB").arg(median(kib[0]) / 1024, 0, 'f', 1),
+            QStringLiteral("bare window, %1 MB").arg(median(kib[1]) / 1024, 0, 'f', 1),
+            median(kib[0]) / median(kib[1]));
+        row(label + QStringLiteral(", shared objects loaded"), QString::number(last[0].sharedObjects),
+            QStringLiteral("bare window, %1").arg(last[1].sharedObjects),
+            double(last[0].sharedObjects) / std::max(1, last[1].sharedObjects));
+    }
 }
 
 // Saved clauses as the program writes them, with Czech letters.
@@ -110,25 +192,23 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A file kept for a while, as a clerk's files are: its modification time an
+// hour back, and its change time (which cannot be set) a few seconds back.
+bool age(const QString& path) {
+    QFile file(path);
+    const bool done =
+        file.open(QIODevice::ReadWrite) &&
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    QThread::msleep(2500);
+    return done;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
-    if (mode == u"window" || mode == u"bare") {
-        const qint64 start = qEnvironmentVariable("LORVENA_BENCH_START_NS").toLongLong();
-        QApplication app(argc, argv);
-        if (mode == u"bare") {
-            QWidget w;
-            w.resize(371, 700);
-            return showAndReport(w, start);
-        }
-        setUpApplication();
-        auto form = createWindows();
-        return showAndReport(*form, start);
-    }
-
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    QTemporaryDir scratch;
     qputenv("APPDATA", QFile::encodeName(dir.path()));
     DataDir::ensureExists();
     SettingsStore store(DataDir::settingsFile());
@@ -139,27 +219,43 @@ int main(int argc, char** argv) {
         store.WriteString(QStringLiteral("Knihy"), QStringLiteral("cisloKniha%1").arg(i),
                           QString::number(100 + i));
     }
-    std::vector<double> reads, writes;
-    QElapsedTimer t;
-    for (int i = 0; i < 200; ++i) {
-        t.start();
-        store.ReadString(QStringLiteral("Knihy"), QStringLiteral("cisloKniha7"), QStringLiteral("1"));
-        reads.push_back(t.nsecsElapsed() / 1000.0);
-        t.start();
-        store.WriteString(QStringLiteral("Knihy"), QStringLiteral("cisloKniha7"), QString::number(i));
-        writes.push_back(t.nsecsElapsed() / 1000.0);
-    }
-    std::printf("settings file: %lld bytes\n", (long long)QFileInfo(store.path()).size());
-    std::printf("ReadString:  median %.1f us\n", median(reads));
-    std::printf("WriteString: median %.1f us (atomic replace under a lock, flushed to disk)\n",
-                median(writes));
+    // LORVENA_BENCH_PROGRAM: another build of the program (an earlier one, say).
+    const QString other = qEnvironmentVariable("LORVENA_BENCH_PROGRAM");
+    const Program program{QStringLiteral("lorvena"),
+                          other.isEmpty() ? QStringLiteral(LORVENA_PROGRAM) : other};
+    const Program bare{QStringLiteral("bare window"), QStringLiteral(LORVENA_BARE_WINDOW)};
+    const Run run{dir.path(), scratch.path()};
+    std::printf("platform: %s\n", qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                                      ? qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM"))
+                                      : (qEnvironmentVariableIsSet("DISPLAY") ? "xcb" : "default"));
+    std::printf("| What | Lorvena | Reference | Ratio |\n|---|---|---|---|\n");
+    std::fflush(stdout);
 
-    compareStarts("usual data:", dir.path());
+    {
+        std::vector<double> reads, writes;
+        QElapsedTimer t;
+        for (int i = 0; i < 200; ++i) {
+            t.start();
+            store.ReadString(QStringLiteral("Knihy"), QStringLiteral("cisloKniha7"), QStringLiteral("1"));
+            reads.push_back(t.nsecsElapsed() / 1000.0);
+            t.start();
+            store.WriteString(QStringLiteral("Knihy"), QStringLiteral("cisloKniha7"), QString::number(i));
+            writes.push_back(t.nsecsElapsed() / 1000.0);
+        }
+        row(QStringLiteral("settings ReadString after a write (%1-byte file), median")
+                .arg(QFileInfo(store.path()).size()),
+            QStringLiteral("%1 µs").arg(median(reads), 0, 'f', 1), QStringLiteral("–"), 0);
+        row(QStringLiteral("settings WriteString (locked, durable replace), median"),
+            QStringLiteral("%1 µs").arg(median(writes), 0, 'f', 1), QStringLiteral("–"), 0);
+    }
+    age(store.path());
+
+    compare(QStringLiteral("normal start"), program, bare, run, true);
 
     const QString clauses = DataDir::savedClausesFile();
-    if (!writeFile(clauses, savedClauseLines(100000)))
+    if (!writeFile(clauses, savedClauseLines(100000)) || !age(clauses))
         return 1;
-    compareStarts("100 000 saved clauses:", dir.path());
+    compare(QStringLiteral("start with 100 000 saved clauses"), program, bare, run, false);
     if (!writeFile(clauses, {}))
         return 1;
 
@@ -171,16 +267,21 @@ int main(int argc, char** argv) {
     ini.close();
     for (int k = 0; text.size() < 1024 * 1024; ++k)
         text += QStringLiteral("Poznamka%1=Poznámka číslo %1 o žadateli, který přišel v úterý\r\n").arg(k);
-    if (!writeFile(store.path(), AnsiText::encode(text)))
+    if (!writeFile(store.path(), AnsiText::encode(text)) || !age(store.path()))
         return 1;
-    std::vector<double> bigReads;
-    for (int i = 0; i < 20; ++i) {
-        t.start();
-        store.ReadString(QStringLiteral("Knihy"), QStringLiteral("cisloKniha7"), QStringLiteral("1"));
-        bigReads.push_back(t.nsecsElapsed() / 1000.0);
+    {
+        std::vector<double> bigReads;
+        QElapsedTimer t;
+        for (int i = 0; i < 20; ++i) {
+            t.start();
+            store.ReadString(QStringLiteral("Knihy"), QStringLiteral("cisloKniha7"), QStringLiteral("1"));
+            bigReads.push_back(t.nsecsElapsed() / 1000.0);
+        }
+        row(QStringLiteral("settings ReadString of a %1-byte file: first, then median")
+                .arg(QFileInfo(store.path()).size()),
+            QStringLiteral("%1 µs, %2 µs").arg(bigReads.front(), 0, 'f', 1).arg(median(bigReads), 0, 'f', 1),
+            QStringLiteral("–"), 0);
     }
-    std::printf("ReadString of a %lld-byte file: first %.1f us, median %.1f us\n",
-                (long long)QFileInfo(store.path()).size(), bigReads.front(), median(bigReads));
-    compareStarts("1 MB settings file:", dir.path());
+    compare(QStringLiteral("start with a 1 MB settings file"), program, bare, run, false);
     return 0;
 }

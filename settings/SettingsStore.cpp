@@ -11,17 +11,80 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMutex>
 #include <QStringList>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <time.h>
+#endif
 
 namespace {
 
 using DurableFile::unableToWrite;
 
-// Reads the file; a missing file is an empty one.
-QByteArray readBytes(const QString& path) {
+// What tells one state of a file from another without reading it: a write
+// in place changes the size or the times, a replace the identity.
+struct FileStamp {
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+#ifndef Q_OS_WIN
+FileStamp stampOf(const struct stat& st) {
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+qint64 wallClockNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+#endif
+
+// The file's stamp now; none where it is missing or stamps are not kept
+// (there the bytes are always read and compared).
+std::optional<FileStamp> stampOf(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return std::nullopt;
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return stampOf(st);
+#endif
+}
+
+std::optional<FileStamp> stampOf(QFile& open) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(open);
+    return std::nullopt;
+#else
+    struct stat st {};
+    if (::fstat(open.handle(), &st) != 0)
+        return std::nullopt;
+    return stampOf(st);
+#endif
+}
+
+std::atomic<qint64> g_fileReads{0};
+std::atomic<qint64> g_parses{0};
+std::atomic<quint64> g_batchVersions{0};
+
+// Reads the file; a missing file is an empty one. The stamp, where asked
+// for, is taken after the read from the file read.
+QByteArray readBytes(const QString& path, std::optional<FileStamp>* stamp = nullptr) {
     QFile file(path);
     if (!file.exists())
         return {};
@@ -35,11 +98,11 @@ QByteArray readBytes(const QString& path) {
                            .arg(QDir::toNativeSeparators(path), file.errorString()));
     // No larger than the file: a buffer of the largest size allowed would cost
     // more than the read itself.
-    return file.read(file.size() + 1);
-}
-
-QString readText(const QString& path) {
-    return AnsiText::decode(readBytes(path));
+    QByteArray bytes = file.read(file.size() + 1);
+    ++g_fileReads;
+    if (stamp)
+        *stamp = stampOf(file);
+    return bytes;
 }
 
 // The lines of a text without their line ends (LF, or CR LF); a line end at
@@ -99,8 +162,15 @@ QString oneLine(QString value) {
 
 struct SettingsStore::Pending {
     std::unique_ptr<QLockFile> lock;
+    std::shared_ptr<const Parsed> base; // the file's parse, while the text is still before
+    quint64 version = 0;                // 0: the text is still before; each change a new number
+    // The file's text and the text with the writes so far, decoded at the
+    // first write that changes anything.
+    bool decoded = false;
     QString before;
     QString text;
+
+    void decode();
 };
 
 // The sections and keys of one text, in file order, as the reads see them.
@@ -120,7 +190,8 @@ struct SettingsStore::Parsed {
     QByteArray bytes; // the file's bytes (or the text of a batch under way, as UTF-8)
     bool utf8 = false;
     bool fromFile = false;
-    QString batchText;
+    bool crlfOnly = true; // every line ends in CR LF, the last one too
+    quint64 batchVersion = 0;
     QList<Section> sections;
 
     QString line(qsizetype from, qsizetype size) const {
@@ -140,9 +211,13 @@ struct SettingsStore::Parsed {
         while (start < bytes.size()) {
             qsizetype end = bytes.indexOf('\n', start);
             const qsizetype next = end < 0 ? bytes.size() : end + 1;
-            if (end < 0)
+            if (end < 0) {
                 end = bytes.size();
-            const qsizetype size = end - start - (end > start && bytes.at(end - 1) == '\r' ? 1 : 0);
+                crlfOnly = false;
+            }
+            const bool cr = end > start && bytes.at(end - 1) == '\r';
+            crlfOnly = crlfOnly && cr;
+            const qsizetype size = end - start - (cr ? 1 : 0);
             // Most lines are keys: only the name before the "=" is decoded
             // ("=" and "[" are single bytes in both encodings, never part of
             // a character). A line whose first non-blank is "[" is a section
@@ -168,15 +243,100 @@ struct SettingsStore::Parsed {
     }
 };
 
+void SettingsStore::Pending::decode() {
+    if (decoded)
+        return;
+    before = AnsiText::decode(base->bytes);
+    text = before;
+    decoded = true;
+}
+
 SettingsStore::SettingsStore(QString path) : m_path(std::move(path)) {}
+
+qint64 SettingsStore::fileReads() {
+    return g_fileReads;
+}
+
+qint64 SettingsStore::parses() {
+    return g_parses;
+}
 
 SettingsStore::~SettingsStore() = default;
 
+namespace {
+
+// The last parses of the files read, shared by all handles of the process.
+struct CachedFile {
+    QString path;
+    std::optional<FileStamp> stamp;
+    // The stamp alone vouches for the bytes: the file had not been changed
+    // for two seconds when they were read. A change after the read then has a
+    // later time even where the file system keeps times in whole seconds (or
+    // two); a change within the same tick as the last one could keep the
+    // size and every time, and is caught only by the bytes.
+    bool settled = false;
+    std::shared_ptr<const void> parsed;
+};
+
+constexpr qint64 kSettledNs = 2'000'000'000;
+constexpr qsizetype kCachedFiles = 4;
+
+QMutex g_cacheLock;
+QList<CachedFile> g_cache; // the latest first
+
+} // namespace
+
+std::shared_ptr<const SettingsStore::Parsed> SettingsStore::fromFile() const {
+    const std::optional<FileStamp> now = stampOf(m_path);
+    QMutexLocker locker(&g_cacheLock);
+    qsizetype at = 0;
+    while (at < g_cache.size() && g_cache[at].path != m_path)
+        ++at;
+    if (at == g_cache.size()) {
+        g_cache.prepend({m_path, std::nullopt, false, nullptr});
+        if (g_cache.size() > kCachedFiles)
+            g_cache.removeLast();
+    } else {
+        g_cache.move(at, 0);
+    }
+    CachedFile& cached = g_cache.first();
+    auto known = std::static_pointer_cast<const Parsed>(cached.parsed);
+    if (known && cached.settled && now && cached.stamp == now)
+        return known;
+
+#ifndef Q_OS_WIN
+    const qint64 readAt = wallClockNs();
+#endif
+    std::optional<FileStamp> stamp;
+    QByteArray bytes = readBytes(m_path, &stamp);
+    if (!known || known->bytes != bytes) {
+        auto made = std::make_shared<Parsed>();
+        made->fromFile = true;
+        made->bytes = std::move(bytes);
+        made->parse();
+        ++g_parses;
+        known = std::move(made);
+    }
+    cached.parsed = known;
+    cached.stamp = stamp;
+#ifdef Q_OS_WIN
+    cached.settled = false;
+#else
+    cached.settled =
+        stamp && stamp->modifiedNs < readAt - kSettledNs && stamp->changedNs < readAt - kSettledNs;
+#endif
+    return known;
+}
+
 const SettingsStore::Parsed& SettingsStore::parsed() const {
     if (m_pending) {
-        if (!m_parsed || m_parsed->fromFile || m_parsed->batchText != m_pending->text) {
-            auto made = std::make_unique<Parsed>();
-            made->batchText = m_pending->text;
+        if (m_pending->version == 0 && m_pending->base) {
+            m_parsed = m_pending->base;
+            return *m_parsed;
+        }
+        if (!m_parsed || m_parsed->fromFile || m_parsed->batchVersion != m_pending->version) {
+            auto made = std::make_shared<Parsed>();
+            made->batchVersion = m_pending->version;
             made->bytes = m_pending->text.toUtf8();
             made->utf8 = true;
             made->parse();
@@ -184,16 +344,7 @@ const SettingsStore::Parsed& SettingsStore::parsed() const {
         }
         return *m_parsed;
     }
-    // The bytes are read every time: a size or a time stamp could stay the
-    // same across a hand edit, the bytes cannot.
-    QByteArray bytes = readBytes(m_path);
-    if (!m_parsed || !m_parsed->fromFile || m_parsed->bytes != bytes) {
-        auto made = std::make_unique<Parsed>();
-        made->fromFile = true;
-        made->bytes = std::move(bytes);
-        made->parse();
-        m_parsed = std::move(made);
-    }
+    m_parsed = fromFile();
     return *m_parsed;
 }
 
@@ -313,14 +464,49 @@ void replaceFile(const QString& path, const QString& before, const QString& text
 
 } // namespace
 
+// Whether setting the value would give the text back unchanged: the key's
+// line already reads so, and every line ends as a write leaves it. Spares
+// rebuilding a large file to learn that.
+bool SettingsStore::leavesAsItIs(const Parsed& text, const QString& section, const QString& key,
+                                 const QString& value) {
+    if (!text.crlfOnly)
+        return false;
+    for (const Parsed::Section& s : text.sections) {
+        if (!sameName(s.name, section))
+            continue;
+        for (const Parsed::Entry& e : s.entries) {
+            if (!sameName(e.key, key))
+                continue;
+            const QString line = text.line(e.from, e.size);
+            QString k, v;
+            keyLine(line, k, v);
+            return line == k + u'=' + oneLine(value);
+        }
+        return false;
+    }
+    return false;
+}
+
 void SettingsStore::WriteString(const QString& section, const QString& key, const QString& value) {
     if (m_pending) {
-        m_pending->text = withValue(m_pending->text, section, key, value);
+        if (leavesAsItIs(parsed(), section, key, value))
+            return;
+        m_pending->decode();
+        QString text = withValue(m_pending->text, section, key, value);
+        // A value written as it stands keeps the parse of the text.
+        if (text != m_pending->text) {
+            m_pending->text = std::move(text);
+            m_pending->version = ++g_batchVersions;
+        }
         return;
     }
     checkWritable(m_path);
     const auto lock = lockFor(m_path);
-    const QString before = readText(m_path);
+    // As read now (the parse shared by the reads tells whether the file changed).
+    const std::shared_ptr<const Parsed> file = fromFile();
+    if (leavesAsItIs(*file, section, key, value) && QFileInfo::exists(m_path))
+        return;
+    const QString before = AnsiText::decode(file->bytes);
     replaceFile(m_path, before, withValue(before, section, key, value));
 }
 
@@ -330,8 +516,7 @@ SettingsStore::Batch::Batch(SettingsStore& store) : m_store(store) {
     checkWritable(store.m_path);
     auto pending = std::make_unique<Pending>();
     pending->lock = lockFor(store.m_path);
-    pending->before = readText(store.m_path);
-    pending->text = pending->before;
+    pending->base = store.fromFile();
     store.m_pending = std::move(pending);
     m_owner = true;
 }
@@ -341,6 +526,10 @@ void SettingsStore::Batch::commit() {
         return;
     m_owner = false;
     const std::unique_ptr<Pending> pending = std::move(m_store.m_pending);
+    // Nothing changed: the file stays (as replaceFile would leave it).
+    if (pending->version == 0 && QFileInfo::exists(m_store.m_path))
+        return;
+    pending->decode();
     replaceFile(m_store.m_path, pending->before, pending->text);
 }
 

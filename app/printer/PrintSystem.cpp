@@ -11,6 +11,8 @@
 
 #ifdef LORVENA_HAVE_CUPS
 #include <cups/cups.h>
+#include <dlfcn.h>
+#include <optional>
 #endif
 
 namespace {
@@ -18,6 +20,51 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 #ifdef LORVENA_HAVE_CUPS
+// libcups, with the encryption, Kerberos and Avahi libraries it brings, is
+// opened at the first question rather than loaded with the program: the
+// start of the program does not need it.
+struct Cups {
+    decltype(&cupsSetPasswordCB2) setPasswordCB2 = nullptr;
+    decltype(&httpConnect2) connect = nullptr;
+    decltype(&cupsServer) server = nullptr;
+    decltype(&ippPort) port = nullptr;
+    decltype(&cupsEncryption) encryption = nullptr;
+    decltype(&httpSetTimeout) setTimeout = nullptr;
+    decltype(&cupsDoRequest) doRequest = nullptr;
+    decltype(&ippNewRequest) newRequest = nullptr;
+    decltype(&ippDelete) deleteIpp = nullptr;
+    decltype(&httpClose) close = nullptr;
+};
+
+// The library's calls, or none where it cannot be opened.
+const Cups* cups() {
+    static const std::optional<Cups> loaded = []() -> std::optional<Cups> {
+        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return std::nullopt;
+        Cups c;
+        bool all = true;
+        auto find = [&](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            all = all && call;
+        };
+        find(c.setPasswordCB2, "cupsSetPasswordCB2");
+        find(c.connect, "httpConnect2");
+        find(c.server, "cupsServer");
+        find(c.port, "ippPort");
+        find(c.encryption, "cupsEncryption");
+        find(c.setTimeout, "httpSetTimeout");
+        find(c.doRequest, "cupsDoRequest");
+        find(c.newRequest, "ippNewRequest");
+        find(c.deleteIpp, "ippDelete");
+        find(c.close, "httpClose");
+        if (!all)
+            return std::nullopt;
+        return c;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
 struct Deadline {
     Clock::time_point at;
     bool passed = false;
@@ -39,18 +86,22 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
 
 // The same server, port and encryption that the printer would use: libcups
 // reads CUPS_SERVER and client.conf for each thread on its first call.
+// Without the library there is nothing to ask (as in a build without it).
 PrintSystemAnswer ask(std::chrono::milliseconds limit) {
-    cupsSetPasswordCB2(noPassword, nullptr);
+    const Cups* c = cups();
+    if (!c)
+        return PrintSystemAnswer::Answers;
+    c->setPasswordCB2(noPassword, nullptr);
     Deadline deadline{Clock::now() + limit};
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                int(limit.count()), nullptr);
+    http_t* http = c->connect(c->server(), c->port(), nullptr, AF_UNSPEC, c->encryption(), 1,
+                              int(limit.count()), nullptr);
     if (!http)
         return Clock::now() + std::chrono::milliseconds(50) >= deadline.at ? PrintSystemAnswer::Silent
                                                                            : PrintSystemAnswer::Absent;
-    httpSetTimeout(http, 0.2, keepWaiting, &deadline);
-    ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
-    ippDelete(response);
-    httpClose(http);
+    c->setTimeout(http, 0.2, keepWaiting, &deadline);
+    ipp_t* response = c->doRequest(http, c->newRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    c->deleteIpp(response);
+    c->close(http);
     // Any answer, an error status included, means the server is there and talks.
     return deadline.passed ? PrintSystemAnswer::Silent : PrintSystemAnswer::Answers;
 }
