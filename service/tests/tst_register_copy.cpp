@@ -684,8 +684,12 @@ private slots:
         QVERIFY(!refreshed.first().at(0).toBool());
         const QString message = refreshed.first().at(1).toString();
         QVERIFY2(QRegularExpression(reason).match(message).hasMatch(), qPrintable(message));
+        // AddressSanitizer holds freed memory in quarantine and pads every
+        // allocation, so under it the resident size says nothing of the code's own peak.
+#if !defined(__SANITIZE_ADDRESS__)
         if (maxGrowthMiB > 0)
             QVERIFY2(growth < qint64(maxGrowthMiB) << 20, qPrintable(QString::number(growth >> 20)));
+#endif
 
         QCOMPARE(mirror.copy(), before);
         QVERIFY(mirror.copy()->look({QStringLiteral("100000999"), QStringLiteral("0")}).verdict ==
