@@ -689,6 +689,8 @@ private slots:
 #if !defined(__SANITIZE_ADDRESS__)
         if (maxGrowthMiB > 0)
             QVERIFY2(growth < qint64(maxGrowthMiB) << 20, qPrintable(QString::number(growth >> 20)));
+#else
+        Q_UNUSED(maxGrowthMiB);
 #endif
 
         QCOMPARE(mirror.copy(), before);
