@@ -452,6 +452,10 @@ std::unique_ptr<QLockFile> lockFor(const QString& path) {
             QFileInfo(lockPath).lastModified().msecsTo(QDateTime::currentDateTime()) > 1000)
             lock->removeStaleLockFile();
     }
+#ifndef Q_OS_WIN
+    // Like every file in the data directory, its owner's alone.
+    QFile::setPermissions(lockPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     return lock;
 }
 

@@ -239,6 +239,11 @@ void TestDurable::dataFilesAreTheOwnersOnly() {
     QFile::remove(pathOf(target));
     writeChange(target);
     QCOMPARE(modeOf(pathOf(target)), 0600);
+    if (target == Target::Settings) {
+        SettingsStore store(DataDir::settingsFile());
+        SettingsStore::Batch locked(store);
+        QCOMPARE(modeOf(DataDir::settingsFile() + QStringLiteral(".lock")), 0600);
+    }
 }
 
 // The data folder is made for its owner alone; a folder made wider by an
