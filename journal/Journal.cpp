@@ -208,6 +208,23 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// What tells the journal file as it is now from any change to it: its size,
+// the times of its change and making, and SQLite's header (page count,
+// change counter, schema cookie). Empty when it cannot be read.
+QByteArray fileStamp(const QString& path) {
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(100);
+    if (header.size() != 100)
+        return {};
+    const QDateTime born = info.birthTime();
+    return QByteArray::number(info.size()) + ' ' +
+           QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
+           QByteArray::number(born.isValid() ? born.toMSecsSinceEpoch() : 0) + ' ' + header.toHex() + '\n';
+}
+
 // SQLite's own words say what failed; the driver's add nothing.
 QString reasonOf(const QSqlError& error) {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -339,6 +356,8 @@ template <typename F> auto Journal::retrying(const QString& waiting, F&& work) c
                 m_wait(QString());
             return result;
         } catch (const JournalError& e) {
+            if (e.problem() == JournalError::Problem::Damaged)
+                m_damageSeen = true;
             if (e.problem() != JournalError::Problem::Busy)
                 throw;
             waited = true;
@@ -368,10 +387,33 @@ Journal::Journal(const QString& path, int keepYears, SettingsStore& settings, Bu
         close(m_connection);
         throw;
     }
+    m_opened = true;
 }
 
 Journal::~Journal() {
     close(m_connection);
+    // Closed by its last connection, the journal is one file again; what it
+    // is now is what the next opening need not check again. A journal found
+    // damaged meanwhile is checked whole next time.
+    const QString stampPath = checkedStampPath(m_path);
+    if (m_damageSeen || !m_opened) {
+        if (m_damageSeen)
+            QFile::remove(stampPath);
+        return;
+    }
+    if (QFileInfo::exists(m_path + QStringLiteral("-wal")))
+        return; // another connection still has it open
+    const QByteArray stamp = fileStamp(m_path);
+    QFile file(stampPath);
+    if (stamp.isEmpty() ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(stamp) != stamp.size())
+        file.remove(); // without it, the next opening checks the whole file
+}
+
+QString Journal::checkedStampPath(const QString& path) {
+    return path + QStringLiteral("-kontrola");
 }
 
 void Journal::open(SettingsStore& settings) {
@@ -421,11 +463,114 @@ void Journal::open(SettingsStore& settings) {
          QStringLiteral("CREATE TABLE IF NOT EXISTS poznamky (id INTEGER PRIMARY KEY, text TEXT NOT NULL)"),
          m_path, Access::Open);
     upgrade(settings);
+    indexSearch();
+}
+
+namespace {
+
+// The index a filter of three letters or more is answered from: every
+// three-letter piece of the searched text, kept by triggers as rows come
+// and go (also when another version of the program writes them).
+struct SearchTrigger {
+    const char* name;
+    const char* body;
+};
+const SearchTrigger kSearchTriggers[] = {
+    {"vydana_hledani_vlozeni",
+     "AFTER INSERT ON vydana BEGIN "
+     "INSERT INTO vydana_hledani (rowid, hledani) VALUES (new.id, new.hledani); END"},
+    {"vydana_hledani_smazani",
+     "AFTER DELETE ON vydana BEGIN INSERT INTO vydana_hledani (vydana_hledani, rowid, hledani) "
+     "VALUES ('delete', old.id, old.hledani); END"},
+    {"vydana_hledani_zmena",
+     "AFTER UPDATE OF hledani ON vydana BEGIN INSERT INTO vydana_hledani (vydana_hledani, rowid, hledani) "
+     "VALUES ('delete', old.id, old.hledani); "
+     "INSERT INTO vydana_hledani (rowid, hledani) VALUES (new.id, new.hledani); END"},
+};
+
+// The parts of the index the file has: the table, and how many triggers.
+std::pair<bool, int> searchParts(QSqlDatabase& db, const QString& path, Access access) {
+    QStringList names{QStringLiteral("'vydana_hledani'")};
+    for (const SearchTrigger& t : kSearchTriggers)
+        names << u'\'' + QLatin1String(t.name) + u'\'';
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT type FROM sqlite_master WHERE name IN (%1)").arg(names.join(u','))))
+        fail(path, q.lastError(), access);
+    std::pair<bool, int> parts{false, 0};
+    while (q.next())
+        q.value(0).toString() == u"table" ? void(parts.first = true) : void(++parts.second);
+    return parts;
+}
+
+void dropSearchTriggers(QSqlDatabase& db, const QString& path) {
+    for (const SearchTrigger& t : kSearchTriggers)
+        exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(t.name)), path, Access::Write);
+}
+
+// The index with all its triggers: only then does it hold every row.
+bool hasSearchIndex(QSqlDatabase& db, const QString& path) {
+    const auto [table, triggers] = searchParts(db, path, Access::Read);
+    return table && triggers == int(std::size(kSearchTriggers));
+}
+
+} // namespace
+
+void Journal::indexSearch() {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    const auto [table, triggers] = searchParts(db, m_path, Access::Open);
+    if (table) {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT rowid FROM vydana_hledani LIMIT 0"))) {
+            // Made by an SQLite with full-text search, opened by one without:
+            // its triggers would refuse every new row, so they go, and the
+            // filter reads the rows themselves. An SQLite with it rebuilds
+            // the index.
+            if (sqliteCode(probe.lastError()) != 1)
+                fail(m_path, probe.lastError(), Access::Open);
+            inTransaction(m_connection, m_path, [&](QSqlDatabase& db) { dropSearchTriggers(db, m_path); });
+            return;
+        }
+        if (triggers == int(std::size(kSearchTriggers)))
+            return;
+    }
+    // A journal of an earlier version (or one whose triggers went): the
+    // index is built from the rows, which stay as they are.
+    try {
+        inTransaction(m_connection, m_path, [&](QSqlDatabase& db) {
+            exec(db,
+                 QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS vydana_hledani USING fts5(hledani, "
+                                "content='vydana', content_rowid='id', tokenize='trigram', detail='none')"),
+                 m_path, Access::Write);
+            dropSearchTriggers(db, m_path);
+            for (const SearchTrigger& t : kSearchTriggers)
+                exec(db,
+                     QStringLiteral("CREATE TRIGGER %1 %2").arg(QLatin1String(t.name), QLatin1String(t.body)),
+                     m_path, Access::Write);
+            exec(db, QStringLiteral("INSERT INTO vydana_hledani (vydana_hledani) VALUES ('rebuild')"), m_path,
+                 Access::Write);
+        });
+    } catch (const JournalError& e) {
+        // Without full-text search in this SQLite, or without room for the
+        // index, the filter reads the rows; the journal itself is whole.
+        if (e.problem() != JournalError::Problem::Unusable)
+            throw;
+    }
 }
 
 void Journal::checkWhole() {
     // A damaged page shows only when it is read; a check at opening finds it
-    // before a print relies on the journal.
+    // before a print relies on the journal. It reads the whole file, so it is
+    // left out when the file is exactly as this program left it, whole, when
+    // it last closed it: no other program, no crash and no cut-short copy
+    // has changed it since (its size, times and header say so).
+    // (A write-ahead log with something in it is one a program left open.)
+    if (QFileInfo(m_path + QStringLiteral("-wal")).size() == 0) {
+        const QByteArray stamp = fileStamp(m_path);
+        QFile recorded(checkedStampPath(m_path));
+        if (!stamp.isEmpty() && recorded.open(QIODevice::ReadOnly) &&
+            recorded.read(stamp.size() + 1) == stamp)
+            return;
+    }
     QSqlQuery q(QSqlDatabase::database(m_connection));
     if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")))
         fail(m_path, q.lastError(), Access::Open);
@@ -713,19 +858,63 @@ QString Journal::setAside(const QString& path) {
             JournalError::Problem::Unusable,
             QStringLiteral("Poškozený deník %1 nelze přejmenovat na %2.").arg(shown(path), shown(aside)));
     // Its companion files go with it: a new journal must not take them for its own.
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
+    for (const char* suffix : {"-wal", "-shm", "-journal", "-kontrola"})
         if (QFileInfo::exists(path + QLatin1String(suffix)))
             QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
     return aside;
 }
 
 QList<JournalEntry> Journal::entries(const QString& filter, int offset, int limit) const {
-    QString pattern = filter.trimmed().toLower();
+    return retrying(QStringLiteral("Čtení deníku čeká."),
+                    [&] { return entries(m_connection, m_path, filter, offset, limit); });
+}
+
+QList<JournalEntry> Journal::entries(const QString& connection, const QString& path, const QString& filter,
+                                     int offset, int limit) {
+    QSqlDatabase db = QSqlDatabase::database(connection);
+    const QString text = filter.trimmed().toLower();
+    QString pattern = text;
     pattern.replace(u'\\', QStringLiteral("\\\\"))
         .replace(u'%', QStringLiteral("\\%"))
         .replace(u'_', QStringLiteral("\\_"));
-    return select(QStringLiteral("hledani LIKE ? ESCAPE '\\' ORDER BY id DESC LIMIT ? OFFSET ?"),
-                  {u'%' + pattern + u'%', limit, offset}, false);
+    const QList<uint> letters = text.toUcs4();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (text.isEmpty()) {
+        q.prepare(QStringLiteral("SELECT %1 FROM vydana ORDER BY id DESC LIMIT ? OFFSET ?")
+                      .arg(QLatin1String(kListedColumns)));
+    } else if (letters.size() >= 3 && hasSearchIndex(db, path)) {
+        // The index finds the rows holding every three-letter piece of the
+        // filter; the text itself then decides, as without it.
+        QStringList pieces;
+        for (qsizetype i = 0; i + 3 <= letters.size(); ++i) {
+            QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData() + i), 3);
+            piece = u'"' + piece.replace(u'"', QStringLiteral("\"\"")) + u'"';
+            if (!pieces.contains(piece))
+                pieces << piece;
+        }
+        q.prepare(QStringLiteral("SELECT %1 FROM vydana_hledani f JOIN vydana v ON v.id = f.rowid "
+                                 "WHERE f.vydana_hledani MATCH ? AND v.hledani LIKE ? ESCAPE '\\' "
+                                 "ORDER BY f.rowid DESC LIMIT ? OFFSET ?")
+                      .arg(QLatin1String(kListedColumns)));
+        q.addBindValue(pieces.join(QStringLiteral(" AND ")));
+        q.addBindValue(u'%' + pattern + u'%');
+    } else {
+        q.prepare(QStringLiteral("SELECT %1 FROM vydana WHERE hledani LIKE ? ESCAPE '\\' "
+                                 "ORDER BY id DESC LIMIT ? OFFSET ?")
+                      .arg(QLatin1String(kListedColumns)));
+        q.addBindValue(u'%' + pattern + u'%');
+    }
+    q.addBindValue(limit);
+    q.addBindValue(offset);
+    if (!q.exec())
+        fail(path, q.lastError(), Access::Read);
+    QList<JournalEntry> result;
+    while (q.next())
+        result << entryOf(q);
+    if (q.lastError().isValid())
+        fail(path, q.lastError(), Access::Read);
+    return result;
 }
 
 QStringList journalRemarks(const Journal& journal, const SettingsStore& settings) {

@@ -137,11 +137,19 @@ public:
     // one finds every row. A limit of -1 reads to the end.
     QList<JournalEntry> entries(const QString& filter = QString(), int offset = 0, int limit = -1) const;
     std::optional<JournalEntry> entry(qint64 id) const;
+    // The same through a connection of the caller's own (another thread's)
+    // to the journal at `path`, opened and already checked by a Journal.
+    static QList<JournalEntry> entries(const QString& connection, const QString& path, const QString& filter,
+                                       int offset, int limit);
+
+    // The file that records the journal as this program last left it whole.
+    static QString checkedStampPath(const QString& path);
 
 private:
     static void close(const QString& connection);
     void open(SettingsStore& settings);
     void checkWhole();
+    void indexSearch();
     void upgrade(SettingsStore& settings);
     void settle(SettingsStore& settings);
     void removeOlderThan(int years);
@@ -154,6 +162,8 @@ private:
     QString m_connection;
     BusyWait m_wait;
     mutable bool m_retrying = false;
+    bool m_opened = false;
+    mutable bool m_damageSeen = false;
 };
 
 // The journal as CSV for a Czech spreadsheet: UTF-8 with a byte-order mark,

@@ -3,6 +3,7 @@
 #include "app/widgets/FormBuilder.h"
 #include "app/widgets/Messages.h"
 #include "base/DurableFile.h"
+#include "journal/JournalSearch.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -20,8 +21,34 @@
 JournalModel::JournalModel(std::function<Journal&()> journal, QObject* parent)
     : QAbstractTableModel(parent), m_journal(std::move(journal)) {}
 
+// Its thread ends (after the read under way, if any) before the model goes.
+JournalModel::~JournalModel() = default;
+
+JournalSearch& JournalModel::search() {
+    if (!m_search) {
+        m_search = new JournalSearch(m_journal().path(), this);
+        connect(m_search, &JournalSearch::found, this, &JournalModel::take);
+    }
+    return *m_search;
+}
+
 void JournalModel::reload(const QString& filter) {
+    // The newest rows come by the key, at once.
+    if (filter.trimmed().isEmpty()) {
+        reloadNow(filter);
+        return;
+    }
+    m_journal(); // opened and checked here, before the other thread reads it
+    m_ticket = search().find(filter, 0, kPage);
+    m_loading = true;
+    m_fetching = false;
+    m_loadingFilter = filter;
+}
+
+void JournalModel::reloadNow(const QString& filter) {
     QList<JournalEntry> rows = m_journal().entries(filter, 0, kPage);
+    m_ticket = 0; // what the other thread still reads is out of date
+    m_loading = m_fetching = false;
     beginResetModel();
     m_filter = filter;
     m_more = rows.size() == kPage;
@@ -29,13 +56,45 @@ void JournalModel::reload(const QString& filter) {
     endResetModel();
 }
 
+void JournalModel::take(quint64 ticket, const QList<JournalEntry>& rows, const QString& error) {
+    if (ticket == 0 || ticket != m_ticket)
+        return; // an answer to an older filter
+    const bool first = m_loading;
+    m_ticket = 0;
+    m_loading = m_fetching = false;
+    if (!error.isEmpty()) {
+        m_more = false; // the table stays as it is
+        emit failed(error);
+        return;
+    }
+    if (first) {
+        beginResetModel();
+        m_filter = m_loadingFilter;
+        m_more = rows.size() == kPage;
+        m_rows = rows;
+        endResetModel();
+        return;
+    }
+    m_more = rows.size() == kPage;
+    if (rows.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows << rows;
+    endInsertRows();
+}
+
 bool JournalModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_more;
+    return !parent.isValid() && m_more && !m_loading && !m_fetching;
 }
 
 void JournalModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || !m_more)
+    if (!canFetchMore(parent))
         return;
+    if (!m_filter.trimmed().isEmpty()) {
+        m_ticket = search().find(m_filter, int(m_rows.size()), kPage);
+        m_fetching = true;
+        return;
+    }
     QList<JournalEntry> rows;
     try {
         rows = m_journal().entries(m_filter, int(m_rows.size()), kPage);
@@ -163,7 +222,10 @@ TForm6::TForm6(QWidget* parent, std::function<Journal&()> journal,
     m_filterDelay = new QTimer(this);
     m_filterDelay->setSingleShot(true);
     m_filterDelay->setInterval(150);
-    connect(m_filterDelay, &QTimer::timeout, this, [this] { guarded(this, [this] { reload(); }); });
+    connect(m_filterDelay, &QTimer::timeout, this,
+            [this] { guarded(this, [this] { m_model->reload(Edit1->text()); }); });
+    connect(m_model, &JournalModel::failed, this,
+            [this](const QString& error) { showErrorReport(this, error); });
     connect(Edit1, &QLineEdit::textChanged, this, &TForm6::Edit1Change);
     connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
@@ -239,11 +301,11 @@ void TForm6::Button2Click() {
 }
 
 void TForm6::applyPendingFilter() {
-    // A filter still waiting for the pause is applied first: a command works
-    // on what the clerk typed.
-    if (m_filterDelay->isActive()) {
+    // A filter still waiting for the pause, or still being read, is applied
+    // first: a command works on what the clerk typed.
+    if (m_filterDelay->isActive() || m_model->loading()) {
         m_filterDelay->stop();
-        reload();
+        m_model->reloadNow(Edit1->text());
     }
 }
 

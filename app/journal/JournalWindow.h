@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+class JournalSearch;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,14 +15,22 @@ class QTimer;
 
 // The rows of the journal a filter finds, as the table shows them: read a
 // page at a time as the clerk scrolls, so that a journal of many years opens
-// at once.
+// at once. The rows of a filter are read on another thread (a filter may
+// read every row); the table shows the rows it has until they come.
 class JournalModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     JournalModel(std::function<Journal&()> journal, QObject* parent);
+    ~JournalModel() override;
 
-    // Reads the first page again (after a print, with another filter).
+    // Reads the first page again (after a print, with another filter): at
+    // once without a filter (the newest rows), else on the other thread.
     void reload(const QString& filter);
+    // Reads the first page at once, whatever the filter.
+    void reloadNow(const QString& filter);
+    // A filter's first page is being read.
+    bool loading() const { return m_loading; }
+    // The filter of the rows shown.
     const QString& filter() const { return m_filter; }
     const JournalEntry& entryAt(int row) const { return m_rows[row]; }
 
@@ -35,11 +44,24 @@ public:
     enum Column { Time, Kind, Designation, Subject, Officer, State, ColumnCount };
     static constexpr int kPage = 500;
 
+Q_SIGNALS:
+    // Reading on the other thread failed; the rows shown stay.
+    void failed(const QString& error);
+
 private:
+    void take(quint64 ticket, const QList<JournalEntry>& rows, const QString& error);
+    JournalSearch& search();
+
     std::function<Journal&()> m_journal;
+    JournalSearch* m_search = nullptr;
     QList<JournalEntry> m_rows;
     QString m_filter;
     bool m_more = false;
+    // The one answer awaited (0: none); any other is of an older request.
+    quint64 m_ticket = 0;
+    bool m_loading = false;  // a first page, of m_loadingFilter
+    bool m_fetching = false; // a further page
+    QString m_loadingFilter;
 };
 
 // "Deník vydaných čísel": every designation issued, newest first; the
