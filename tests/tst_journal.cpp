@@ -23,7 +23,9 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
 #include <sys/stat.h>
@@ -80,6 +82,104 @@ void breakJournalWrites(const QString& path) {
     QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
 }
 
+// Runs statements on the journal as another program (or an earlier version
+// of this one) would.
+void runSql(const QString& path, const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+}
+
+// The journal as a journal of an earlier version has it: no filter index.
+const QStringList kWithoutIndex{"DROP TRIGGER vydana_hledani_vlozeni", "DROP TRIGGER vydana_hledani_smazani",
+                                "DROP TRIGGER vydana_hledani_zmena", "DROP TABLE vydana_hledani"};
+
+// Every row as stored, one line each, in the order of the ids.
+QStringList storedRows(const QString& path) {
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {QStringLiteral("not opened")};
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT * FROM vydana ORDER BY id"));
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < q.record().count(); ++c)
+                cells << q.value(c).toString();
+            rows << cells.join(u'|');
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return rows;
+}
+
+// The numbers of the rows the filter index alone finds for an FTS5 query.
+QList<int> indexFinds(const QString& path, const QString& query) {
+    QList<int> numbers;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("index"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {-1};
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT v.cislo FROM vydana_hledani f JOIN vydana v ON v.id = f.rowid "
+                                 "WHERE f.vydana_hledani MATCH ? ORDER BY v.id"));
+        q.addBindValue(query);
+        if (!q.exec())
+            numbers << -1;
+        while (q.next())
+            numbers << q.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("index"));
+    return numbers;
+}
+
+QList<int> numbersOf(const QList<JournalEntry>& entries) {
+    QList<int> numbers;
+    for (const JournalEntry& e : entries)
+        numbers << e.number;
+    return numbers;
+}
+
+// Overwrites a page in the middle of the rows' pages, one that opening the
+// journal does not read, keeping the file's size.
+void overwriteARowPage(const QString& path) {
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+        pageSize = q.value(0).toLongLong();
+        QList<qint64> leaves;
+        QVERIFY(q.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'vydana' AND pagetype = 'leaf' "
+                                      "ORDER BY pageno")));
+        while (q.next())
+            leaves << q.value(0).toLongLong();
+        QVERIFY(leaves.size() > 4);
+        page = leaves[leaves.size() / 2];
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pages"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page - 1) * pageSize));
+    QVERIFY(file.write(QByteArray(int(pageSize), '\xA5')) == pageSize);
+}
+
 } // namespace
 
 class TestJournal : public QObject {
@@ -110,6 +210,11 @@ private Q_SLOTS:
     void openingSettlesAnEndedProgram();
     void filterFindsRows_data();
     void filterFindsRows();
+    void filterAgreesWithTheRowsWhoeverWroteThem();
+    void olderJournalGetsTheFilterIndex_data();
+    void olderJournalGetsTheFilterIndex();
+    void windowFilterNeverWaitsNorShowsAnOlderAnswer();
+    void damageUnderALeftOpenJournalIsFound();
     void oldRowsGoAfterTheirYears();
     void readableByItsOwnerOnly();
     void reprintDrawsTheSameClause();
@@ -381,6 +486,8 @@ void TestJournal::damagedJournalIsNamedAndSetAside_data() {
                                << "databáze je porušená";
     QTest::newRow("a folder in its place") << "folder"
                                            << "na jeho místě je složka";
+    QTest::newRow("a page overwritten in place") << "page"
+                                                 << "databáze je porušená";
 }
 
 // A journal that is not one any more is named, with what is wrong, in
@@ -405,6 +512,8 @@ void TestJournal::damagedJournalIsNamedAndSetAside() {
     } else if (damage == u"truncated") {
         QFile file(path);
         QVERIFY(file.resize(file.size() / 3));
+    } else if (damage == u"page") {
+        overwriteARowPage(path);
     } else {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
@@ -603,6 +712,11 @@ void TestJournal::filterFindsRows_data() {
     QTest::newRow("date without zeros") << "5.3.2026 9:07" << QList<int>{1};
     QTest::newRow("a percent sign is a letter") << "100%" << QList<int>{4};
     QTest::newRow("an underscore is a letter") << "A_2" << QList<int>{};
+    QTest::newRow("two letters") << "lá" << QList<int>{4, 3};
+    QTest::newRow("a quotation mark is a letter") << "\"alfa\"" << QList<int>{1};
+    QTest::newRow("a lone quotation mark") << "a\"b" << QList<int>{};
+    QTest::newRow("every three-letter piece, not the whole") << "xyzyx" << QList<int>{};
+    QTest::newRow("the pieces together") << "xyzy z" << QList<int>{1};
 }
 
 void TestJournal::filterFindsRows() {
@@ -620,16 +734,226 @@ void TestJournal::filterFindsRows() {
     rows[3].applicant = QStringLiteral("Sleva 100%");
     // Found by "100%" only if the percent sign were a wildcard.
     rows[1].applicant = QStringLiteral("Dům 1005");
+    rows[0].applicant = QStringLiteral("Firma \"Alfa\" s.r.o.");
+    rows[0].documentNumber = QStringLiteral("XYZY ZYX");
     journal.add(rows);
-    QList<int> found;
-    for (const JournalEntry& e : journal.entries(filter))
-        found << e.number;
-    QCOMPARE(found, numbers);
+    QCOMPARE(numbersOf(journal.entries(filter)), numbers);
     // A page of the same rows.
-    QList<int> page;
-    for (const JournalEntry& e : journal.entries(filter, 1, 2))
-        page << e.number;
-    QCOMPARE(page, numbers.mid(1, 2));
+    QCOMPARE(numbersOf(journal.entries(filter, 1, 2)), numbers.mid(1, 2));
+    // The same without the index, as a journal of an earlier version is read
+    // by a connection that does not build it.
+    runSql(DataDir::journalFile(), kWithoutIndex);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        db.setDatabaseName(DataDir::journalFile());
+        QVERIFY(db.open());
+        QCOMPARE(numbersOf(Journal::entries(QStringLiteral("plain"), DataDir::journalFile(), filter, 0, -1)),
+                 numbers);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+}
+
+// Whatever writes the rows (this program, another one, an earlier version),
+// a filter finds exactly the rows whose text holds it.
+void TestJournal::filterAgreesWithTheRowsWhoeverWroteThem() {
+    SettingsStore s(DataDir::settingsFile());
+    const QString path = DataDir::journalFile();
+    Journal journal(path, 0, s);
+    // Few letters, so that three-letter pieces recur in many rows.
+    const QString letters = QStringLiteral("aábcČdě ");
+    QRandomGenerator random(11);
+    auto text = [&](int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += letters[random.bounded(int(letters.size()))];
+        return t;
+    };
+    QList<JournalEntry> rows;
+    for (int n = 1; n <= 300; ++n) {
+        rows << row(n, 2026, JournalEntry::State::Printed,
+                    QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(n * 60));
+        rows.last().applicant = text(14);
+    }
+    journal.add(rows);
+    runSql(path,
+           {"UPDATE vydana SET hledani = 'přepsáno ' || id WHERE id % 7 = 0",
+            "DELETE FROM vydana WHERE id % 5 = 0",
+            "INSERT INTO vydana (cas, druh, oznaceni, kniha, cislo, rok, pozice, overujici, zadatel, doklad, "
+            "udaje, citac, citac_pred, citac_po, stav, hledani) SELECT cas, druh, oznaceni, kniha, 999, rok, "
+            "pozice, overujici, zadatel, doklad, udaje, citac, citac_pred, citac_po, stav, 'vloženo jinde "
+            "abč' FROM vydana WHERE id = 1"});
+    // Kept by the triggers whoever writes.
+    QCOMPARE(indexFinds(path, QStringLiteral("\"vlo\" AND \"jin\"")), QList<int>{999});
+    QCOMPARE(indexFinds(path, QStringLiteral("\"psá\"")).size(), 300 / 7 - 300 / 35);
+
+    // What each filter must find: read from the rows themselves.
+    QList<std::pair<qint64, QString>> stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT id, hledani FROM vydana ORDER BY id DESC")));
+        while (q.next())
+            stored << std::pair(q.value(0).toLongLong(), q.value(1).toString());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    QStringList filters{QStringLiteral("přepsáno 14"), QStringLiteral("VLOŽENO"), QStringLiteral("abč")};
+    for (int i = 0; i < 40; ++i) {
+        const QString& source = stored[random.bounded(int(stored.size()))].second;
+        const int length = 1 + random.bounded(6);
+        filters << source.mid(random.bounded(int(source.size() - length)), length).toUpper();
+    }
+    for (int i = 0; i < 20; ++i)
+        filters << text(3 + random.bounded(3));
+    for (const QString& filter : filters) {
+        QList<qint64> expected;
+        for (const auto& [id, searched] : stored)
+            if (searched.contains(filter.trimmed().toLower()))
+                expected << id;
+        QList<qint64> found;
+        for (const JournalEntry& e : journal.entries(filter))
+            found << e.id;
+        QVERIFY2(found == expected, qPrintable(filter));
+    }
+}
+
+void TestJournal::olderJournalGetsTheFilterIndex_data() {
+    QTest::addColumn<QStringList>("change");
+    QTest::newRow("a journal of an earlier version") << kWithoutIndex;
+    // As an SQLite without full-text search leaves it.
+    QTest::newRow("the index without its triggers")
+        << QStringList{"DROP TRIGGER vydana_hledani_vlozeni", "DROP TRIGGER vydana_hledani_smazani",
+                       "DROP TRIGGER vydana_hledani_zmena"};
+}
+
+// Opening builds the index from the rows, those written without it too,
+// and leaves every row as it was.
+void TestJournal::olderJournalGetsTheFilterIndex() {
+    QFETCH(QStringList, change);
+    SettingsStore s(DataDir::settingsFile());
+    const QString path = DataDir::journalFile();
+    {
+        Journal journal(path, 0, s);
+        QList<JournalEntry> rows;
+        for (int n = 1; n <= 3; ++n)
+            rows << row(n, 2026, JournalEntry::State::Printed, QDateTime(QDate(2026, 3, n), QTime(9, 0)));
+        journal.add(rows);
+    }
+    runSql(path, change);
+    // A row written meanwhile, by a program that keeps no index.
+    runSql(path,
+           {"INSERT INTO vydana (cas, druh, oznaceni, kniha, cislo, rok, pozice, overujici, zadatel, doklad, "
+            "udaje, citac, citac_pred, citac_po, stav, hledani) SELECT cas, druh, 'A/4/2026', kniha, 4, rok, "
+            "pozice, overujici, 'Jiný Program', doklad, udaje, citac, citac_pred, citac_po, stav, "
+            "'a/4/2026' || char(10) || 'jiný program' FROM vydana WHERE id = 1"});
+    const QStringList before = storedRows(path);
+    QCOMPARE(before.size(), 4);
+    Journal journal(path, 0, s);
+    QCOMPARE(storedRows(path), before);
+    QCOMPARE(numbersOf(journal.entries(QStringLiteral("jiný progr"))), QList<int>{4});
+    QCOMPARE(numbersOf(journal.entries(QStringLiteral("a/2/2026"))), QList<int>{2});
+    // The index holds every row, and its triggers are back: a new row is in it.
+    QCOMPARE(indexFinds(path, QStringLiteral("\"a/4\" AND \"rog\"")), QList<int>{4});
+    QCOMPARE(indexFinds(path, QStringLiteral("\"/20\"")), (QList<int>{1, 2, 3, 4}));
+    QList<JournalEntry> next{
+        row(5, 2026, JournalEntry::State::Printed, QDateTime(QDate(2026, 3, 5), QTime(9, 0)))};
+    journal.add(next);
+    QCOMPARE(indexFinds(path, QStringLiteral("\"a/5\"")), QList<int>{5});
+}
+
+// The window asks for a filter's rows and goes on at once while they are
+// read, even when another program holds the journal; an answer to an older
+// filter, rows or a failure, never replaces the newer one.
+void TestJournal::windowFilterNeverWaitsNorShowsAnOlderAnswer() {
+    SettingsStore s(DataDir::settingsFile());
+    const QString path = DataDir::journalFile();
+    Journal journal(path, 0, s);
+    QList<JournalEntry> rows;
+    for (int n = 1; n <= 4; ++n)
+        rows << row(n, 2026, JournalEntry::State::Printed, QDateTime(QDate(2026, 3, n), QTime(9, 0)));
+    journal.add(rows);
+    JournalModel model([&journal]() -> Journal& { return journal; }, nullptr);
+    QStringList errors;
+    QList<QList<int>> shown;
+    QObject::connect(&model, &JournalModel::failed, [&errors](const QString& e) { errors << e; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] {
+        QList<int> numbers;
+        for (int r = 0; r < model.rowCount(); ++r)
+            numbers << model.entryAt(r).number;
+        shown << numbers;
+    });
+    // The journal's own connection lets go of the file (as between two uses),
+    // so that another program can hold it so that no one can read it.
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (name.startsWith(QStringLiteral("journal-")))
+            QSqlDatabase::database(name, false).close();
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(hold.exec(QStringLiteral("UPDATE poznamky SET text = text")));
+        QElapsedTimer asked;
+        asked.start();
+        model.reload(QStringLiteral("A/1/"));
+        QVERIFY2(asked.elapsed() < 200, qPrintable(QString::number(asked.elapsed())));
+        QVERIFY(model.loading());
+        QTest::qWait(400); // its reading waits for the lock
+        model.reload(QStringLiteral("A/2/"));
+        QTest::qWait(600);
+        QVERIFY(shown.isEmpty());
+        QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+        hold.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QTRY_VERIFY_WITH_TIMEOUT(!model.loading(), 15000);
+    QCOMPARE(shown, QList<QList<int>>{{2}});
+    QCOMPARE(model.filter(), QStringLiteral("A/2/"));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+}
+
+// A journal some program left open (its write-ahead log still holds
+// writes) is checked whole, even when the file itself looks as this
+// program left it.
+void TestJournal::damageUnderALeftOpenJournalIsFound() {
+    const QString path = DataDir::journalFile();
+    {
+        SettingsStore s(DataDir::settingsFile());
+        Journal journal(path, 10, s);
+        RecordingJob job;
+        for (int i = 0; i < 40; ++i)
+            printCopies(s, journal, {1, 2, 3, 4, 5, 6}, Key::bookCounter(1).integer(s), job);
+    }
+    QVERIFY(QFileInfo::exists(Journal::checkedStampPath(path)));
+    const QDateTime changed = QFileInfo(path).lastModified();
+    overwriteARowPage(path);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(path);
+    QVERIFY(other.open());
+    QSqlQuery(other).exec(QStringLiteral("INSERT INTO poznamky (text) VALUES ('jinde')"));
+    QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+    SettingsStore s(DataDir::settingsFile());
+    try {
+        Journal journal(path, 10, s);
+        QFAIL("a damaged journal was opened");
+    } catch (const JournalError& e) {
+        QCOMPARE(int(e.problem()), int(JournalError::Problem::Damaged));
+        QVERIFY2(e.message().contains(QStringLiteral("databáze je porušená")), qPrintable(e.message()));
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 void TestJournal::oldRowsGoAfterTheirYears() {
