@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QPrinter>
 #include <QSqlDatabase>
@@ -41,7 +42,8 @@ double msSince(const QElapsedTimer& t) {
 
 void row(const QString& what, const QString& now, const QString& reference, double ratio) {
     std::printf("| %s | %s | %s | %s |\n", qPrintable(what), qPrintable(now), qPrintable(reference),
-                ratio > 0 ? qPrintable(QStringLiteral("%1 ×").arg(ratio, 0, 'f', 2)) : "–");
+                ratio > 0 ? qPrintable(QStringLiteral("%1 ×").arg(ratio, 0, ratio < 0.1 ? 'g' : 'f', 2))
+                          : "–");
     std::fflush(stdout);
 }
 
@@ -263,6 +265,18 @@ int main(int argc, char** argv) {
     }
     row(QStringLiteral("journal window's first page of 500 rows of %1").arg(rows), ms(median(page)),
         QStringLiteral("–"), 0);
+    {
+        Journal journal(path, 10, s);
+        std::vector<double> remarks;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            journalRemarks(journal, s);
+            remarks.push_back(msSince(t));
+        }
+        row(QStringLiteral("journal window's remarks (notes, numbers without a row) of %1").arg(rows),
+            ms(median(remarks)), QStringLiteral("–"), 0);
+    }
     row(QStringLiteral("journal filter with no match (9 letters), %1").arg(rows), ms(median(nothing)),
         QStringLiteral("reading every row, ") + ms(median(nothingPlain)),
         median(nothing) / median(nothingPlain));
@@ -293,6 +307,70 @@ int main(int argc, char** argv) {
                 .arg(rows),
             ms(median(msShort)),
             QStringLiteral("longest pause of the window's thread meanwhile ") + ms(median(gapsShort)), 0);
+    }
+    {
+        // The rows of a batch added with the index kept by its triggers, and
+        // without them (as before the index), alternating. (The index then
+        // lacks the latter rows; nothing after this reads it.)
+        Journal journal(path, 10, s);
+        std::vector<double> indexed, plain;
+        QStringList definitions;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("triggers"));
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                  "'vydana_hledani_%' ORDER BY name"));
+            while (q.next())
+                definitions << q.value(0).toString();
+            auto dropTriggers = [&] {
+                for (const QString& sql : definitions)
+                    q.exec(QStringLiteral("DROP TRIGGER ") + sql.section(u' ', 2, 2));
+            };
+            auto createTriggers = [&] {
+                for (const QString& sql : definitions)
+                    q.exec(sql);
+            };
+            dropTriggers();
+            for (int i = 0; i < 2 * kRuns; ++i) {
+                const bool withIndex = i % 2 == 0;
+                if (withIndex)
+                    createTriggers();
+                QList<JournalEntry> batch;
+                for (int n = 0; n < 12; ++n) {
+                    JournalEntry e;
+                    e.time = QDateTime::currentDateTime();
+                    e.designation = QStringLiteral("A/%1/2026").arg(2000000 + i * 12 + n);
+                    e.book = QStringLiteral("1");
+                    e.number = 2000000 + i * 12 + n;
+                    e.year = 2026;
+                    e.position = 1 + n;
+                    e.officer = QStringLiteral("Zoz Azira");
+                    e.counter = QStringLiteral("knihy/ciscokniha1");
+                    e.state = JournalEntry::State::Printed;
+                    e.particulars = shape;
+                    batch << e;
+                }
+                QElapsedTimer t;
+                t.start();
+                journal.add(batch);
+                (withIndex ? indexed : plain).push_back(msSince(t));
+                if (withIndex)
+                    dropTriggers();
+            }
+            createTriggers();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("triggers"));
+        if (definitions.size() != 3)
+            return 1;
+        row(QStringLiteral("rows of a 12-label batch added to the journal of %1 (median of %2)")
+                .arg(rows)
+                .arg(kRuns),
+            ms(median(indexed)), QStringLiteral("without the filter's index, ") + ms(median(plain)),
+            median(indexed) / median(plain));
     }
     for (bool whole : {true, false}) {
         if (!whole)

@@ -788,32 +788,47 @@ QList<Journal::Gap> Journal::gaps(const SettingsStore& settings) const {
         QString counter;
         int year;
         int highest;
-        QString bookText;
     };
     const QList<Top> tops = retrying(QStringLiteral("Čtení deníku čeká."), [&] {
-        // The highest number of each sequence's latest year, and the book's
-        // designation of its latest row.
+        // The highest number of each sequence's latest year. The sequences
+        // are stepped through by the index, and each asks it for its latest
+        // year and highest number, so that a long journal answers at once.
         QSqlQuery q(QSqlDatabase::database(m_connection));
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral(
-                        "SELECT v.citac, v.rok, MAX(v.cislo), "
-                        "(SELECT kniha_text FROM vydana w WHERE w.citac = v.citac AND w.kniha_text <> '' "
-                        "ORDER BY w.id DESC LIMIT 1) "
-                        "FROM vydana v WHERE v.stav IN %1 AND v.rok = (SELECT MAX(rok) FROM vydana u "
-                        "WHERE u.citac = v.citac AND u.stav IN %1) GROUP BY v.citac, v.rok ORDER BY v.citac")
+                        "WITH RECURSIVE c(citac) AS (SELECT (SELECT MIN(citac) FROM vydana) UNION ALL "
+                        "SELECT (SELECT MIN(citac) FROM vydana WHERE citac > c.citac) FROM c "
+                        "WHERE c.citac IS NOT NULL), "
+                        "y(citac, rok) AS (SELECT citac, (SELECT rok FROM vydana u WHERE u.citac = c.citac "
+                        "AND u.stav IN %1 ORDER BY u.rok DESC LIMIT 1) FROM c WHERE citac IS NOT NULL) "
+                        "SELECT citac, rok, (SELECT cislo FROM vydana m WHERE m.citac = y.citac AND m.rok = "
+                        "y.rok "
+                        "AND m.stav IN %1 ORDER BY m.cislo DESC LIMIT 1) FROM y WHERE rok IS NOT NULL "
+                        "ORDER BY citac")
                         .arg(kIssuedStates)))
             fail(m_path, q.lastError(), Access::Read);
         QList<Top> found;
         while (q.next())
-            found << Top{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(),
-                         q.value(3).toString()};
+            found << Top{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt()};
         return found;
     });
     QList<Gap> result;
     for (const Top& top : tops) {
         const std::optional<int> counter = counterValue(settings, top.counter);
-        if (counter && *counter - 1 > top.highest)
-            result << Gap{top.counter, top.bookText, top.year, top.highest + 1, *counter - 1};
+        if (!counter || *counter - 1 <= top.highest)
+            continue;
+        // The book's designation of the sequence's latest row that has one:
+        // read newest first (only for a sequence with numbers missing).
+        const QString bookText = retrying(QStringLiteral("Čtení deníku čeká."), [&] {
+            QSqlQuery q(QSqlDatabase::database(m_connection));
+            q.prepare(QStringLiteral("SELECT kniha_text FROM vydana WHERE +citac = ? AND kniha_text <> '' "
+                                     "ORDER BY id DESC LIMIT 1"));
+            q.addBindValue(top.counter);
+            if (!q.exec())
+                fail(m_path, q.lastError(), Access::Read);
+            return q.next() ? q.value(0).toString() : QString();
+        });
+        result << Gap{top.counter, bookText, top.year, top.highest + 1, *counter - 1};
     }
     return result;
 }

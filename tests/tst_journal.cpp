@@ -626,6 +626,8 @@ void TestJournal::numbersWithoutARecordAreNamed() {
     }
     rows << row(30, 2025, JournalEntry::State::Printed, QDateTime::currentDateTime());    // an older year
     rows << row(13, 2026, JournalEntry::State::NotPrinted, QDateTime::currentDateTime()); // given back
+    // A next year's first number given back: the sequence's year is still 2026.
+    rows << row(1, 2027, JournalEntry::State::NotPrinted, QDateTime::currentDateTime());
     journal.add(rows);
     Key::bookCounter(1).write(s, counter);
     QCOMPARE(journalRemarks(journal, s), remarks);
