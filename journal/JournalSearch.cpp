@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QUrl>
 
 namespace {
 
@@ -59,8 +60,11 @@ void JournalSearch::run() {
             // keeps no connection, so the program's own closes the journal
             // whole when it ends.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(m_path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=250"));
+            // Opened without making the file: a journal set aside meanwhile
+            // must not leave an empty one in its place.
+            db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?mode=rw"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=250;QSQLITE_OPEN_URI"));
             for (int tries = 1;; ++tries) {
                 try {
                     if (!db.isOpen() && !db.open())

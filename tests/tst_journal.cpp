@@ -6,6 +6,7 @@
 #include "base/DurableFile.h"
 #include "clauses/ParticularsJson.h"
 #include "journal/JournalRecorder.h"
+#include "journal/JournalSearch.h"
 #include "printing/SheetGeometry.h"
 #include "settings/SettingsCatalogue.h"
 #include "support/RecordingJob.h"
@@ -214,6 +215,7 @@ private Q_SLOTS:
     void olderJournalGetsTheFilterIndex_data();
     void olderJournalGetsTheFilterIndex();
     void windowFilterNeverWaitsNorShowsAnOlderAnswer();
+    void readingThreadMakesNoJournal();
     void damageUnderALeftOpenJournalIsFound();
     void oldRowsGoAfterTheirYears();
     void readableByItsOwnerOnly();
@@ -918,6 +920,27 @@ void TestJournal::windowFilterNeverWaitsNorShowsAnOlderAnswer() {
     QCOMPARE(shown, QList<QList<int>>{{2}});
     QCOMPARE(model.filter(), QStringLiteral("A/2/"));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+}
+
+// A journal set aside while the window reads: the reading says so, and no
+// empty journal is left in its place (nor one readable by others).
+void TestJournal::readingThreadMakesNoJournal() {
+    const QString path = DataDir::journalFile();
+    QVERIFY(!QFileInfo::exists(path));
+    JournalSearch search(path);
+    QString error;
+    quint64 answered = 0;
+    QObject::connect(&search, &JournalSearch::found,
+                     [&](quint64 ticket, const QList<JournalEntry>&, const QString& e) {
+                         answered = ticket;
+                         error = e;
+                     });
+    const quint64 ticket = search.find(QStringLiteral("A/1/"), 0, 10);
+    QTRY_COMPARE(answered, ticket);
+    QVERIFY2(error.startsWith(
+                 QStringLiteral("Deník vydaných čísel %1 nelze otevřít").arg(QDir::toNativeSeparators(path))),
+             qPrintable(error));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 // A journal some program left open (its write-ahead log still holds
