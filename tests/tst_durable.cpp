@@ -8,6 +8,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <functional>
 #include <memory>
 
@@ -183,6 +184,7 @@ private Q_SLOTS:
     void injectedFaultsKeepTheOldFile();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
+    void writesWhileAnotherProcessReads();
 
 private:
     std::unique_ptr<AppDataSandbox> m_sandbox;
@@ -193,6 +195,13 @@ void TestDurable::replacesAndKeepsPermissions() {
     DurableFile::replace(path, "first");
     QCOMPARE(readBytes(path), QByteArray("first"));
 
+#ifdef Q_OS_WIN
+    // Windows keeps who may read a file in the folder's access list, which
+    // the new file inherits; of the mode bits only "read-only" exists there.
+    DurableFile::replace(path, QByteArray(100000, 'z'));
+    QCOMPARE(readBytes(path), QByteArray(100000, 'z'));
+    QVERIFY(QFileInfo(path).isWritable());
+#else
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, mode));
     DurableFile::replace(path, QByteArray(100000, 'z'));
@@ -207,6 +216,7 @@ void TestDurable::replacesAndKeepsPermissions() {
     QCOMPARE(readBytes(path), QByteArray("through the link"));
     QCOMPARE(QDir(m_sandbox->dataDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{"file.txt", "link.txt"}));
+#endif
 }
 
 void TestDurable::injectedFaultsKeepTheOldFile_data() {
@@ -264,6 +274,45 @@ void TestDurable::fullDiskKeepsTheOldFile() {
     QVERIFY(fs.removeFiller());
     writeChange(target);
     QVERIFY(readBytes(pathOf(target)) != before);
+}
+
+// A virus scanner or a backup tool that reads the settings file must not make
+// a write fail: on Windows no rename over a file takes place while another
+// handle holds it open (QFile never lets others delete or rename).
+void TestDurable::writesWhileAnotherProcessReads() {
+    const QString reader = qEnvironmentVariable("LORVENA_READ_LOOP");
+    if (reader.isEmpty())
+        QSKIP("LORVENA_READ_LOOP names no reading program");
+    SettingsStore store(DataDir::settingsFile());
+    store.WriteString(QStringLiteral("Obec"), QStringLiteral("Nazev"), QStringLiteral("Přerov"));
+    const QString stop = m_sandbox->root() + QStringLiteral("/stop");
+    QProcess child;
+    child.start(reader, {DataDir::settingsFile(), stop});
+    QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+    QVERIFY2(child.waitForReadyRead(30000), "the reader never read the file");
+    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+
+    int failed = 0;
+    QString firstError;
+    for (int i = 0; i < 200; ++i) {
+        try {
+            store.WriteString(QStringLiteral("Cislovani"), QStringLiteral("Vidimace-legalizace"),
+                              QString::number(i));
+        } catch (const AppError& e) {
+            if (failed++ == 0)
+                firstError = e.message();
+        }
+    }
+    QVERIFY(writeBytes(stop, "stop"));
+    QVERIFY(child.waitForFinished(30000));
+    const long reads = child.readAllStandardOutput().trimmed().toLong();
+    qInfo("%ld reads beside 200 writes", reads);
+    QVERIFY2(failed == 0,
+             qPrintable(QStringLiteral("%1 of 200 writes failed: %2").arg(failed).arg(firstError)));
+    QVERIFY2(reads > 1, "the reader did not read while the file was written");
+    QCOMPARE(store.ReadString(QStringLiteral("Cislovani"), QStringLiteral("Vidimace-legalizace"), {}),
+             QStringLiteral("199"));
+    QCOMPARE(store.ReadString(QStringLiteral("Obec"), QStringLiteral("Nazev"), {}), QStringLiteral("Přerov"));
 }
 
 QTEST_GUILESS_MAIN(TestDurable)

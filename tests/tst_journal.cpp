@@ -411,6 +411,9 @@ void TestJournal::oldRowsGoAfterTheirYears() {
 }
 
 void TestJournal::readableByItsOwnerOnly() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no mode bits; the journal lies in the user's own %APPDATA%, which others cannot read");
+#endif
     SettingsStore s(DataDir::settingsFile());
     Journal journal(DataDir::journalFile(), 10, s);
     RecordingJob job;
