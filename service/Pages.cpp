@@ -103,11 +103,24 @@ QByteArray download(const QString& version, const QStringList& installerNames) {
     QString body =
         QStringLiteral("<p>Nejnovější verze programu Lorvena je <b>%1</b>.</p>\n").arg(escaped(version));
     QStringList packages;
+    QStringList setups;
     for (const QString& name : installerNames) {
         body += QStringLiteral("<p><a href=\"/download/%1\">Stáhnout instalační soubor %2</a></p>\n")
                     .arg(escaped(name), escaped(name));
         if (name.endsWith(u".deb"))
             packages.append(name);
+        else if (name.endsWith(u".exe", Qt::CaseInsensitive))
+            setups.append(name);
+    }
+    if (!setups.isEmpty()) {
+        body += QStringLiteral(
+                    "<h2>Instalace na Windows</h2>\n"
+                    "<p>Spusťte stažený soubor <code>%1</code> jako správce a potvrďte složku instalace "
+                    "(obvykle <code>C:\\Program Files\\Lorvena</code>). Program najdete v nabídce Start. "
+                    "Na více počítačích nainstalujete program bez dotazů příkazem <code>%1 /S</code>.</p>\n"
+                    "<p>Odinstalujete ho v <b>Nastavení</b> → <b>Aplikace</b> → <b>Lorvena</b>. Nastavení a "
+                    "data zůstávají ve složce <code>%APPDATA%\\Lorvena</code> každého uživatele.</p>\n")
+                    .arg(escaped(setups.first()));
     }
     if (!packages.isEmpty()) {
         QString commands;

@@ -31,6 +31,9 @@ mingw_dir() { dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$1")"; }
 
 echo "making a fresh Wine prefix"
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+# Wine's null display driver: windows exist and draw without any X server.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+"$wineserver" -k || true
 "$wineserver" -w
 
 unit() {
@@ -136,8 +139,7 @@ e2e() {
     check "the Start-menu entry" test -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Lorvena.lnk"
     check "the uninstaller is registered" sh -c "'$wine' reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lorvena' /v UninstallString | grep -q uninstall.exe"
 
-    # The installed program on the prefix's fresh %APPDATA%, with Wine's own
-    # display driver when no X display is at hand.
+    # The installed program on the prefix's fresh %APPDATA%.
     appdata=$(ls -d "$drive"/users/*/AppData/Roaming | head -n 1)
     check "a fresh %APPDATA%" test ! -e "$appdata/Lorvena"
     echo "starting the installed program"
