@@ -18,7 +18,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 # unpacks source packages, tcl makes SQLite's amalgamation, nasm builds
 # libjpeg-turbo's SIMD code, the host Qt gives moc, rcc and uic.
 packages="g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine64 nsis ninja-build cmake
-    dpkg-dev tcl nasm xz-utils qt6-base-dev qt6-base-dev-tools qt6-translations-l10n"
+    dpkg-dev patch tcl nasm xz-utils qt6-base-dev qt6-base-dev-tools qt6-translations-l10n"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -111,9 +111,18 @@ qt_configure="-release -shared -xplatform win32-g++ -qt-host-path /usr -nomake e
     -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion -sql-sqlite -qt-sqlite -no-sql-odbc
     -no-sql-psql -no-sql-mysql -no-sql-db2 -no-sql-ibase -no-sql-oci -no-feature-concurrent -no-feature-xml
     -no-feature-androiddeployqt -no-feature-direct2d -no-feature-tabletevent"
-qt_recipe="qt6-base $qt_version: $(echo $qt_configure) $(cat "$toolchain" | cksum)"
+# Our fixes to Debian's source, applied once each (see each file's head).
+qt_patches=$(ls "$here"/qt6-base-*.patch 2>/dev/null || true)
+qt_recipe="qt6-base $qt_version: $(echo $qt_configure) $(cat "$toolchain" | cksum) $(cat $qt_patches | cksum)"
 if ! stamp_ok qt "$qt_recipe"; then
     src=$(fetch_source "qt6-base=$qt_version" 'qt6-base-6.4.2*/')
+    for p in $qt_patches; do
+        if [ ! -f "$src/.lorvena-$(basename "$p")" ]; then
+            patch -d "$src" -p1 <"$p" >>"$cache/logs/qt-patches.log" 2>&1 ||
+                { cat "$cache/logs/qt-patches.log" >&2; exit 1; }
+            touch "$src/.lorvena-$(basename "$p")"
+        fi
+    done
     # Debian's tarball leaves out SQLite; its own sqlite3 source makes the amalgamation.
     if [ ! -f "$src/src/3rdparty/sqlite/sqlite3.c" ]; then
         echo "making SQLite's amalgamation (log: $cache/logs/sqlite.log)"
@@ -125,16 +134,23 @@ if ! stamp_ok qt "$qt_recipe"; then
         cp "$cache/build/sqlite/sqlite3.c" "$cache/build/sqlite/sqlite3.h" "$src/src/3rdparty/sqlite/"
     fi
     echo "building Qt for Windows, about 35 CPU-minutes (log: $cache/logs/qt.log)"
-    rm -rf "$cache/build/qt" "$cache/qt"
-    mkdir -p "$cache/build/qt"
+    rm -rf "$cache/qt"
     start=$(date +%s)
-    {
+    # A build that stopped half-way with the same recipe goes on where it was.
+    if [ -f "$cache/build/qt/lorvena-recipe" ] && [ "$(cat "$cache/build/qt/lorvena-recipe")" = "$qt_recipe" ]; then
+        echo "(going on with the build begun earlier)"
+    else
+        rm -rf "$cache/build/qt"
+        mkdir -p "$cache/build/qt"
         # shellcheck disable=SC2086
         (cd "$cache/build/qt" && "$src/configure" -prefix "$cache/qt" $qt_configure -- -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) &&
-            nice -n 19 cmake --build "$cache/build/qt" -j "$jobs" &&
-            cmake --install "$cache/build/qt"
-    } >"$cache/logs/qt.log" 2>&1 || { tail -n 40 "$cache/logs/qt.log" >&2; exit 1; }
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) \
+            >"$cache/logs/qt.log" 2>&1 || { tail -n 40 "$cache/logs/qt.log" >&2; exit 1; }
+        printf '%s' "$qt_recipe" >"$cache/build/qt/lorvena-recipe"
+    fi
+    {
+        nice -n 19 cmake --build "$cache/build/qt" -j "$jobs" && cmake --install "$cache/build/qt"
+    } >>"$cache/logs/qt.log" 2>&1 || { tail -n 40 "$cache/logs/qt.log" >&2; exit 1; }
     echo "Qt built in $(($(date +%s) - start)) s"
     stamp_set qt "$qt_recipe"
     rm -rf "$cache/build/qt"

@@ -41,6 +41,9 @@ unit() {
     # its plugins (offscreen) beside its own DLLs.
     WINEPATH="$(win "$cache/qt/bin");$(win "$cache/jpeg/bin");$(win "$(mingw_dir libstdc++-6.dll)");$(win "$(mingw_dir libwinpthread-1.dll)")"
     export WINEPATH QT_QPA_PLATFORM=offscreen
+    # Qt's offscreen platform on Windows reads fonts from one folder only:
+    # Liberation Sans, which stands in for Arial as on Linux.
+    export QT_QPA_FONTDIR="$(win /usr/share/fonts/truetype/liberation2)"
     export LORVENA_TEST_DATA="$(win "$src/tests/data")" LORVENA_TESTS_DIR="$(win "$src/tests")"
     export LORVENA_CRASH_CHILD="$(win "$winbuild/tests/journal_crash_child.exe")"
     export LORVENA_READ_LOOP="$(win "$winbuild/tests/read_loop.exe")"
