@@ -20,7 +20,7 @@ small=""
 cleanup() {
     WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
     [ -n "$small" ] && umount "$small" 2>/dev/null || true
-    rm -rf "$work"
+    [ -n "$LORVENA_WINE_KEEP" ] && echo "kept: $work" || rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
@@ -55,6 +55,9 @@ unit() {
     else
         echo "no small file system (not root): the full-disk tests skip"
     fi
+    # Qt's Czech texts, as the installed program has them beside it.
+    printf '[Paths]\nPrefix = %s\nTranslations = %s\n' "$(win "$cache/qt")" "$(win /usr/share/qt6/translations)" \
+        >"$winbuild/tests/qt.conf"
     failed=""
     for t in tst_settings tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo; do
         exe=$winbuild/tests/$t.exe
@@ -64,7 +67,8 @@ unit() {
             continue
         fi
         start=$(date +%s)
-        if (cd "$work" && timeout 900 "$wine" "$exe" >"$work/$t.log" 2>&1); then
+        # Qt Test under Wine writes its report to a file, not to a redirected stdout.
+        if (cd "$work" && timeout 900 "$wine" "$exe" -o "$(win "$work/$t.log"),txt" >"$work/$t.out" 2>&1); then
             echo "PASS: $t ($(($(date +%s) - start)) s)"
         else
             echo "FAIL: $t ($(($(date +%s) - start)) s)"
@@ -149,12 +153,12 @@ e2e() {
     "$wine" "C:\\Program Files\\Lorvena\\bin\\lorvena.exe" >"$work/lorvena.log" 2>&1 &
     pid=$!
     wait_for "$appdata/Lorvena/lorvena.ini"
-    "$wine" taskkill /im lorvena.exe >/dev/null 2>&1 || true
-    sleep 2
-    kill "$pid" 2>/dev/null || true
+    cp "$appdata/Lorvena/lorvena.ini" "$work/first.ini"
+    # Ended as the Linux reference was (no close, so no window positions
+    # saved), so that the files stay comparable after the print below.
     "$wineserver" -k || true
     wait "$pid" 2>/dev/null || true
-    check "first start: lorvena.ini as the Linux program writes it" cmp "$appdata/Lorvena/lorvena.ini" "$work/linux/first.ini"
+    check "first start: lorvena.ini as the Linux program writes it" cmp "$work/first.ini" "$work/linux/first.ini"
 
     # A clerk's first print, through the main window of the installed
     # libraries, into a PDF; the driver lies in bin\ only for this.
@@ -164,6 +168,7 @@ e2e() {
     "$wineserver" -w
     rm -f "$dir/bin/print_copy_to_pdf.exe" "$dir/bin/Qt6Test.dll"
     pdftotext -raw "$work/linux/copy.pdf" "$work/linux/copy.txt"
+    check "the Linux PDF holds the clause" grep -q "Poř. č. vidimace" "$work/linux/copy.txt"
     pdftotext -raw "$work/copy.pdf" "$work/copy.txt" 2>/dev/null || : >"$work/copy.txt"
     check "the printed clause's text runs are those of the Linux PDF" cmp "$work/copy.txt" "$work/linux/copy.txt" ||
         diff "$work/linux/copy.txt" "$work/copy.txt" | head -n 20
