@@ -133,7 +133,7 @@ if ! stamp_ok qt "$qt_recipe"; then
             { tail -n 30 "$cache/logs/sqlite.log" >&2; exit 1; }
         cp "$cache/build/sqlite/sqlite3.c" "$cache/build/sqlite/sqlite3.h" "$src/src/3rdparty/sqlite/"
     fi
-    echo "building Qt for Windows, about 35 CPU-minutes (log: $cache/logs/qt.log)"
+    echo "building Qt for Windows, about 45 CPU-minutes (log: $cache/logs/qt.log)"
     rm -rf "$cache/qt"
     start=$(date +%s)
     # A build that stopped half-way with the same recipe goes on where it was.
