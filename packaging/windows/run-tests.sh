@@ -13,7 +13,12 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${LORVENA_WINDOWS_CACHE:-$HOME/.cache/lorvena-windows}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-[ -x "$wine" ] || { echo "SKIP: wine64 is not installed"; exit 0; }
+if [ ! -x "$wine" ]; then
+    # CI requires these runs; elsewhere a machine without Wine skips them.
+    [ -n "$LORVENA_REQUIRE_WINE" ] && { echo "FAIL: wine64 is not installed"; exit 1; }
+    echo "SKIP: wine64 is not installed"
+    exit 0
+fi
 
 work=$(mktemp -d /tmp/lorvena-wine.XXXXXX)
 small=""
@@ -129,7 +134,11 @@ e2e() {
     for f in lorvena tests/print_copy_to_pdf; do
         [ -x "$linux/$f" ] || { echo "FAIL: the Linux build has no $f"; exit 1; }
     done
-    command -v pdftotext >/dev/null || { echo "SKIP: pdftotext is missing (poppler-utils)"; exit 0; }
+    if ! command -v pdftotext >/dev/null; then
+        [ -n "$LORVENA_REQUIRE_WINE" ] && { echo "FAIL: pdftotext is missing (poppler-utils)"; exit 1; }
+        echo "SKIP: pdftotext is missing (poppler-utils)"
+        exit 0
+    fi
     e2e_failed=0
     linux_reference "$linux"
 
