@@ -153,10 +153,9 @@ QList<int> numbersOf(const QList<JournalEntry>& entries) {
     return numbers;
 }
 
-// Overwrites a page in the middle of the rows' pages, one that opening the
-// journal does not read, keeping the file's size.
-void overwriteARowPage(const QString& path) {
-    qint64 page = 0;
+// Overwrites the page that holds the row of `designation`, one that opening
+// the journal does not read, keeping the file's size.
+void overwriteARowPage(const QString& path, const QString& designation) {
     qint64 pageSize = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages"));
@@ -165,19 +164,16 @@ void overwriteARowPage(const QString& path) {
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
         pageSize = q.value(0).toLongLong();
-        QList<qint64> leaves;
-        QVERIFY(q.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'vydana' AND pagetype = 'leaf' "
-                                      "ORDER BY pageno")));
-        while (q.next())
-            leaves << q.value(0).toLongLong();
-        QVERIFY(leaves.size() > 4);
-        page = leaves[leaves.size() / 2];
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pages"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek((page - 1) * pageSize));
+    // Only a leaf of the rows holds the designation as written (the search
+    // text has it in small letters, the index in pieces).
+    const qsizetype at = file.readAll().indexOf(designation.toUtf8());
+    QVERIFY(at > 0);
+    QVERIFY(file.seek(at / pageSize * pageSize));
     QVERIFY(file.write(QByteArray(int(pageSize), '\xA5')) == pageSize);
 }
 
@@ -515,7 +511,7 @@ void TestJournal::damagedJournalIsNamedAndSetAside() {
         QFile file(path);
         QVERIFY(file.resize(file.size() / 3));
     } else if (damage == u"page") {
-        overwriteARowPage(path);
+        overwriteARowPage(path, QStringLiteral("A/135/2026"));
     } else {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
@@ -957,7 +953,7 @@ void TestJournal::damageUnderALeftOpenJournalIsFound() {
     }
     QVERIFY(QFileInfo::exists(Journal::checkedStampPath(path)));
     const QDateTime changed = QFileInfo(path).lastModified();
-    overwriteARowPage(path);
+    overwriteARowPage(path, QStringLiteral("A/135/2026"));
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
