@@ -64,7 +64,7 @@ unit() {
     printf '[Paths]\nPrefix = %s\nTranslations = %s\n' "$(win "$cache/qt")" "$(win /usr/share/qt6/translations)" \
         >"$winbuild/tests/qt.conf"
     failed=""
-    for t in tst_settings tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo; do
+    for t in tst_settings tst_settings_reads tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo; do
         exe=$winbuild/tests/$t.exe
         if [ ! -f "$exe" ]; then
             echo "FAIL: $t.exe was not built"
