@@ -667,11 +667,13 @@ void TForm1::fillOfficersAndBodies(SettingsStore& s) {
         std::pair{ClauseKind::Legalization, &TForm1::ComboBox8},
         std::pair{ClauseKind::Intention, &TForm1::ComboBox11},
         std::pair{ClauseKind::Approval, &TForm1::ComboBox13}};
-    for (const auto& [kind, list] : lists)
-        onBox(kind, [this, list] {
+    for (const auto& entry : lists) {
+        QComboBox* TForm1::*list = entry.second;
+        onBox(entry.first, [this, list] {
             QComboBox* c = this->*list;
             c->setCurrentIndex(c->count() > 0 ? 0 : -1);
         });
+    }
 }
 
 void TForm1::fillBooks(SettingsStore& s) {
