@@ -254,7 +254,7 @@ BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, 
         return summary;
     }
 
-    return printed(job, particulars, std::move(summary), listener, nullptr);
+    return issueAndPrint(job, particulars, std::move(summary), listener, nullptr);
 }
 
 BatchSummary ClauseBatch::print(SheetJob& job, const DrawnSheet& sheet, BatchListener* listener) {
@@ -269,11 +269,12 @@ BatchSummary ClauseBatch::print(SheetJob& job, const DrawnSheet& sheet, BatchLis
     // The particulars as the sheet shows them: what the clerk was asked about is what prints.
     summary.drawn = sheet.summary.drawn;
     summary.logoUnreadable = sheet.summary.logoUnreadable;
-    return printed(job, sheet.summary.drawn, std::move(summary), listener, &sheet);
+    return issueAndPrint(job, sheet.summary.drawn, std::move(summary), listener, &sheet);
 }
 
-BatchSummary ClauseBatch::printed(SheetJob& job, const ClauseParticulars& particulars, BatchSummary summary,
-                                  BatchListener* listener, const DrawnSheet* sheet) {
+BatchSummary ClauseBatch::issueAndPrint(SheetJob& job, const ClauseParticulars& particulars,
+                                        BatchSummary summary, BatchListener* listener,
+                                        const DrawnSheet* sheet) {
     const QList<Change> changes = store(summary, particulars, listener);
     try {
         if (listener)

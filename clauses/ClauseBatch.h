@@ -164,8 +164,9 @@ private:
     ClauseParticulars withSettings(const ClauseParticulars& gathered, BatchSummary& summary);
     QList<Change> store(BatchSummary& summary, const ClauseParticulars& particulars, BatchListener* listener);
     void rollBack(const QList<Change>& changes);
-    BatchSummary printed(SheetJob& job, const ClauseParticulars& particulars, BatchSummary summary,
-                         BatchListener* listener, const DrawnSheet* sheet);
+    // Stores the numbers, then prints: the sheet replayed when it shows them, else drawn anew.
+    BatchSummary issueAndPrint(SheetJob& job, const ClauseParticulars& particulars, BatchSummary summary,
+                               BatchListener* listener, const DrawnSheet* sheet);
     void draw(SheetJob& job, const ClauseParticulars& particulars, const BatchSummary& summary,
               BatchListener* listener);
 
