@@ -195,7 +195,9 @@ private:
     QList<int> markedPositions() const;
     // The preview of the print (main_preview.cpp); asks before text runs over a label.
     void showPrintPreview();
-    bool overflowAccepted(ClauseBatch& batch, const ClauseParticulars& particulars);
+    // The sheet drawn once for the print, when nothing on it runs over a
+    // label or the clerk accepts what does.
+    std::optional<DrawnSheet> acceptedSheet(ClauseBatch& batch, const ClauseParticulars& particulars);
     std::optional<Refusal> refusalOfKind(ClauseKind kind) const;
     ClauseParticulars gather(ClauseKind kind) const;
     void setOrderNumbers(const OrderNumbers& numbers);

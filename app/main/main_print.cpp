@@ -168,8 +168,9 @@ void TForm1::printClauses() {
                  QStringLiteral("Není vybrán žádný štítek. Označte nejprve čísla štítků, na které chcete "
                                 "doložku vytisknout."));
     } else {
-        const ClauseParticulars particulars = gather(*kind);
-        if (!overflowAccepted(batch, particulars))
+        // Drawn once: the overflow check reads this drawing and the printer gets it replayed.
+        const std::optional<DrawnSheet> sheet = acceptedSheet(batch, gather(*kind));
+        if (!sheet)
             return;
         // Every issued number gets its row in the journal before the counter
         // moves; a journal that cannot be opened ends the command here.
@@ -193,7 +194,7 @@ void TForm1::printClauses() {
         std::optional<BatchSummary> summary;
         while (!summary) {
             try {
-                summary = batch.run(job, particulars, ClauseBatch::Mode::Print, listener);
+                summary = batch.print(job, *sheet, listener);
             } catch (const ReissueNeeded& again) {
                 // Another copy of the program printed these numbers since the question.
                 if (!reissueSettled(batch, again.numbers(), listener))
