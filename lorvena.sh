@@ -90,7 +90,7 @@ windows-test)
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
             as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $p
     done
-    windows_build lorvena-setup tst_settings tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo \
+    windows_build lorvena-setup tst_settings tst_settings_reads tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo \
         journal_crash_child read_loop print_copy_to_pdf
     [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build -j "$jobs" --target lorvena print_copy_to_pdf

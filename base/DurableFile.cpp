@@ -47,23 +47,26 @@ const DiskCalls* g_calls = &kDefaultCalls;
 // scanner, a backup tool, a second program reading the settings; QFile never
 // grants it) keeps any rename over it from happening: Windows answers with a
 // sharing violation or "access denied" for as long as that handle is open.
-// Such readers hold the file for moments, so the rename is tried again for a
-// short, bounded while before the write is reported as failed.
-constexpr int kRenameTries = 60; // with the pauses below: about 2.5 s in all
+// No call replaces a whole file while such a handle is open. A reader that
+// opens the file over and over leaves only short gaps between its handles, so
+// the rename is tried again every millisecond, to fall into one, for a
+// bounded time before the write is reported as failed.
+constexpr ULONGLONG kRenameWaitMs = 5000;
 
 bool renameOver(const QString& from, const QString& to) {
     const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
     const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
-    for (int attempt = 0;; ++attempt) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
         // Write-through: the call returns once the new name is on the disk.
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         const DWORD error = GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
              error != ERROR_LOCK_VIOLATION) ||
-            attempt + 1 >= kRenameTries)
+            GetTickCount64() - start >= kRenameWaitMs)
             return false;
-        Sleep(attempt < 10 ? 1 + attempt : 50);
+        Sleep(1);
     }
 }
 #else

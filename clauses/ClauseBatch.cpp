@@ -254,11 +254,49 @@ BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, 
         return summary;
     }
 
+    return issueAndPrint(job, particulars, std::move(summary), listener, nullptr);
+}
+
+BatchSummary ClauseBatch::print(SheetJob& job, const DrawnSheet& sheet, BatchListener* listener) {
+    if (sheet.summary.kind != m_kind || sheet.summary.positions != m_marked)
+        throw std::invalid_argument("a sheet of another batch");
+    BatchSummary summary;
+    summary.kind = m_kind;
+    summary.positions = m_marked;
+    summary.numbers = m_numbers;
+    if (m_marked.isEmpty())
+        return summary;
+    // The particulars as the sheet shows them: what the clerk was asked about is what prints.
+    summary.drawn = sheet.summary.drawn;
+    summary.logoUnreadable = sheet.summary.logoUnreadable;
+    return issueAndPrint(job, sheet.summary.drawn, std::move(summary), listener, &sheet);
+}
+
+BatchSummary ClauseBatch::issueAndPrint(SheetJob& job, const ClauseParticulars& particulars,
+                                        BatchSummary summary, BatchListener* listener,
+                                        const DrawnSheet* sheet) {
     const QList<Change> changes = store(summary, particulars, listener);
     try {
         if (listener)
             listener->issued(summary);
-        draw(job, particulars, summary, listener);
+        const auto designations = [](const BatchSummary& s) {
+            QStringList all;
+            for (const IssuedNumber& issued : s.issued)
+                all << issued.designation;
+            return all;
+        };
+        if (sheet && designations(sheet->summary) == designations(summary)) {
+            DrawingSurface& surface = job.start();
+            int index = 0;
+            replay(sheet->runs, sheet->images, surface, [&](int position) {
+                if (listener)
+                    listener->positionDrawn(index, position);
+                ++index;
+            });
+            job.finish();
+        } else {
+            draw(job, particulars, summary, listener);
+        }
     } catch (...) {
         try {
             rollBack(changes);

@@ -7,6 +7,7 @@
 #include "clauses/Numbering.h"
 #include "printing/ClauseFonts.h"
 #include "printing/SheetGeometry.h"
+#include "printing/SheetRecorder.h"
 
 #include <QList>
 #include <exception>
@@ -29,6 +30,14 @@ struct BatchSummary {
     bool logoUnreadable = false; // a logo file exists but could not be read: printed without it
     // The particulars as drawn: with office, place and faces from the settings.
     ClauseParticulars drawn;
+};
+
+// A sheet of a batch drawn ahead of its print (a preview into a recorder),
+// as the overflow check read it.
+struct DrawnSheet {
+    BatchSummary summary; // of the preview: the designations shown, the particulars drawn
+    QList<DrawnRun> runs;
+    QList<DrawnImage> images;
 };
 
 // What a record of issued numbers knows of one number of a sequence and year.
@@ -140,6 +149,11 @@ public:
     // while nothing is written yet. Throws what failed, after the rollback.
     BatchSummary run(SheetJob& job, const ClauseParticulars& particulars, Mode mode = Mode::Print,
                      BatchListener* listener = nullptr);
+    // Prints a sheet this batch drew as a preview, as run() in Print mode
+    // would print its particulars: the drawing is replayed onto the job when
+    // the numbers issued now are the ones it shows; otherwise (the settings
+    // changed meanwhile) the same particulars are drawn again with them.
+    BatchSummary print(SheetJob& job, const DrawnSheet& sheet, BatchListener* listener = nullptr);
 
 private:
     struct Change;
@@ -150,6 +164,9 @@ private:
     ClauseParticulars withSettings(const ClauseParticulars& gathered, BatchSummary& summary);
     QList<Change> store(BatchSummary& summary, const ClauseParticulars& particulars, BatchListener* listener);
     void rollBack(const QList<Change>& changes);
+    // Stores the numbers, then prints: the sheet replayed when it shows them, else drawn anew.
+    BatchSummary issueAndPrint(SheetJob& job, const ClauseParticulars& particulars, BatchSummary summary,
+                               BatchListener* listener, const DrawnSheet* sheet);
     void draw(SheetJob& job, const ClauseParticulars& particulars, const BatchSummary& summary,
               BatchListener* listener);
 

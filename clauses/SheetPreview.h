@@ -42,6 +42,8 @@ struct SheetPreview {
     BatchSummary summary; // the designations the print would issue
 
     bool overflowsAt(int position) const;
+    // The drawing, for the print to replay.
+    DrawnSheet drawnSheet() const { return DrawnSheet{summary, runs, images}; }
 };
 
 // Draws the batch as a preview (nothing is issued or written), measured with

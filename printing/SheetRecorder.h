@@ -5,8 +5,10 @@
 #include "printing/SheetJob.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QList>
 #include <QPainter>
+#include <functional>
 #include <memory>
 
 class QPdfWriter;
@@ -27,10 +29,19 @@ struct DrawnImage {
     int label = 0;
     QRect target;
     QImage image;
+    int runsBefore = 0; // how many runs were drawn before it: keeps the drawing order
 };
 
+// Draws what a recorder kept onto another surface, in the order it was
+// drawn, with the fonts it was drawn in; the runs keep their recorded cells,
+// so the surface's own metrics move nothing. labelDone, when given, is told
+// each label once all of it is drawn.
+void replay(const QList<DrawnRun>& runs, const QList<DrawnImage>& images, DrawingSurface& surface,
+            const std::function<void(int label)>& labelDone = {});
+
 // Keeps what a layout draws instead of drawing it, and measures on another
-// surface, so that every run lands where the print would put it.
+// surface, so that every run lands where the print would put it. A text is
+// measured once per font: a sheet repeats the same clause on every label.
 class SheetRecorder : public DrawingSurface {
 public:
     explicit SheetRecorder(DrawingSurface& metrics) : m_metrics(metrics) {}
@@ -48,11 +59,16 @@ public:
     QList<DrawnImage> images;
 
 private:
+    int measured(bool width, const QString& text) const;
+
     DrawingSurface& m_metrics;
     QString m_face;
     int m_size = 0;
     bool m_bold = false;
     bool m_strikeOut = false;
+    // The font in force, as a prefix of the keys of the measures taken in it.
+    QString m_fontKey;
+    mutable QHash<QString, int> m_measures;
 };
 
 // The font metrics of the print: a PDF page (the engine the print system

@@ -60,6 +60,10 @@ private:
 };
 
 template <typename W> W* child(QObject* parent, const char* name) {
+    // The main window makes a clause box's fields when they are first needed;
+    // a look-up by name is such a need.
+    if (auto* main = qobject_cast<TForm1*>(parent))
+        main->ensureClauseBoxes();
     W* w = parent->findChild<W*>(QString::fromLatin1(name));
     if (!w)
         qWarning("no child named %s", name);

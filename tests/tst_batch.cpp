@@ -2,12 +2,14 @@
 
 #include "base/AppError.h"
 #include "clauses/ClauseBatch.h"
+#include "clauses/SheetPreview.h"
 #include "printing/SheetGeometry.h"
 #include "settings/FirstStart.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingJob.h"
 
 #include <QFile>
+#include <QImage>
 #include <functional>
 
 namespace {
@@ -104,6 +106,23 @@ bool drewRunAt(const RecordingSurface& surface, QPoint origin, const QString& te
     return false;
 }
 
+// Metrics of another printer: wider text than the job measures, so that a
+// clause drawn again on the job lands elsewhere than one replayed.
+class WideMetrics : public RecordingSurface {
+public:
+    int textWidth(const QString& text) const override { return RecordingSurface::textWidth(text) * 3 / 2; }
+};
+
+// Runs the batch for printing, straight or as a sheet drawn ahead.
+BatchSummary printBatch(SettingsStore& s, ClauseBatch& batch, SheetJob& job, ClauseKind kind, bool drawnAhead,
+                        BatchListener* listener) {
+    if (!drawnAhead)
+        return batch.run(job, particularsOf(kind), ClauseBatch::Mode::Print, listener);
+    WideMetrics metrics;
+    const SheetPreview sheet = previewClauses(s, batch, particularsOf(kind), metrics);
+    return batch.print(job, sheet.drawnSheet(), listener);
+}
+
 } // namespace
 
 class TestBatch : public QObject {
@@ -120,6 +139,8 @@ private Q_SLOTS:
     void failureGivesEverythingBack_data();
     void failureGivesEverythingBack();
     void rollbackKeepsAnotherCopysNumbers();
+    void printReplaysTheDrawnSheet_data();
+    void printReplaysTheDrawnSheet();
     void previewIssuesNothing();
     void bothKindsWithoutBookShareTheSequence();
     void municipalClausesIssueNoNumber();
@@ -179,13 +200,16 @@ void TestBatch::failureGivesEverythingBack_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<bool>("rolledBack");
-    for (ClauseKind kind : {ClauseKind::CopyVerification, ClauseKind::Legalization, ClauseKind::Approval}) {
-        const QByteArray name = caption(kind).toUtf8();
-        QTest::newRow(name + ": job cannot start") << int(kind) << "start" << true;
-        QTest::newRow(name + ": printer stops after the third label") << int(kind) << "third" << true;
-        QTest::newRow(name + ": counters cannot be written") << int(kind) << "store" << false;
-        QTest::newRow(name + ": job cannot be handed over") << int(kind) << "finish" << true;
-    }
+    QTest::addColumn<bool>("drawnAhead");
+    for (ClauseKind kind : {ClauseKind::CopyVerification, ClauseKind::Legalization, ClauseKind::Approval})
+        for (bool ahead : {false, true}) {
+            const QByteArray name = caption(kind).toUtf8() + (ahead ? ", drawn ahead" : "");
+            QTest::newRow(name + ": job cannot start") << int(kind) << "start" << true << ahead;
+            QTest::newRow(name + ": printer stops after the third label")
+                << int(kind) << "third" << true << ahead;
+            QTest::newRow(name + ": counters cannot be written") << int(kind) << "store" << false << ahead;
+            QTest::newRow(name + ": job cannot be handed over") << int(kind) << "finish" << true << ahead;
+        }
 }
 
 // Whatever fails, the file ends byte for byte as before (counters, last
@@ -194,6 +218,7 @@ void TestBatch::failureGivesEverythingBack() {
     QFETCH(int, kind);
     QFETCH(QString, failure);
     QFETCH(bool, rolledBack);
+    QFETCH(bool, drawnAhead);
     const QByteArray before = readBytes(DataDir::settingsFile());
     SettingsStore s(DataDir::settingsFile());
     ClauseBatch batch(s, ClauseKind(kind), {1, 2, 5, 6, 7}, fields(15, 40));
@@ -212,7 +237,7 @@ void TestBatch::failureGivesEverythingBack() {
     };
     bool thrown = false;
     try {
-        batch.run(job, particularsOf(ClauseKind(kind)), ClauseBatch::Mode::Print, &listener);
+        printBatch(s, batch, job, ClauseKind(kind), drawnAhead, &listener);
     } catch (const AppError&) {
         thrown = true;
     }
@@ -271,6 +296,88 @@ void TestBatch::rollbackKeepsAnotherCopysNumbers() {
         QCOMPARE(e.numbers().last().designation, QStringLiteral("A/19/2025"));
     }
     QVERIFY(!again.started);
+}
+
+void TestBatch::printReplaysTheDrawnSheet_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("bookRenamed");
+    QTest::newRow("copy verification") << int(ClauseKind::CopyVerification) << false;
+    QTest::newRow("legalization") << int(ClauseKind::Legalization) << false;
+    QTest::newRow("intention with the logo") << int(ClauseKind::Intention) << false;
+    QTest::newRow("copy verification, book renamed since the drawing")
+        << int(ClauseKind::CopyVerification) << true;
+}
+
+// The print puts on paper the sheet the overflow check read: the same runs
+// in the same fonts at the same places, the logo among them in its turn,
+// whatever the job's own metrics. Only designations that differ from the
+// drawing's (another copy renamed the book meanwhile) draw the clauses again.
+void TestBatch::printReplaysTheDrawnSheet() {
+    QFETCH(int, kind);
+    QFETCH(bool, bookRenamed);
+    if (ClauseKind(kind) == ClauseKind::Intention) {
+        QImage logo(60, 30, QImage::Format_RGB32);
+        logo.fill(Qt::darkGreen);
+        QVERIFY(logo.save(DataDir::logoFile(), "BMP"));
+    }
+    SettingsStore s(DataDir::settingsFile());
+    const QList<int> positions{2, 5, 6};
+    ClauseBatch batch(s, ClauseKind(kind), positions, fields(15, 40));
+    WideMetrics metrics;
+    const SheetPreview sheet = previewClauses(s, batch, particularsOf(ClauseKind(kind)), metrics);
+    if (bookRenamed)
+        s.WriteString(QStringLiteral("Knihy"), QStringLiteral("Kniha1"), QStringLiteral("B"));
+
+    RecordingJob job;
+    Listener listener;
+    const BatchSummary summary = batch.print(job, sheet.drawnSheet(), &listener);
+    QCOMPARE(listener.events,
+             (QStringList{"issuing", "issued", "drawn 0:2", "drawn 1:5", "drawn 2:6", "printed"}));
+    QVERIFY(job.started && job.finished);
+
+    // What the job would show if it drew the clauses itself.
+    RecordingJob own;
+    batch.run(own, sheet.summary.drawn, ClauseBatch::Mode::Preview);
+    const QList<RecordedRun>& runs = job.surface.runs();
+    QCOMPARE(runs.size(), own.surface.runs().size());
+    bool placedByTheDrawing = false;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const DrawnRun& drawn = sheet.runs[i];
+        const RecordedRun& expected =
+            bookRenamed ? own.surface.runs()[i]
+                        : RecordedRun{drawn.text,      drawn.face,     drawn.pointSize, drawn.bold,
+                                      drawn.strikeOut, drawn.cell.x(), drawn.cell.y()};
+        QCOMPARE(runs[i].text, expected.text);
+        QCOMPARE(QPoint(runs[i].x, runs[i].y), QPoint(expected.x, expected.y));
+        QCOMPARE(runs[i].face, expected.face);
+        QCOMPARE(runs[i].size, expected.size);
+        QCOMPARE(runs[i].bold, expected.bold);
+        QCOMPARE(runs[i].strikeOut, expected.strikeOut);
+        placedByTheDrawing = placedByTheDrawing || runs[i].x != own.surface.runs()[i].x;
+    }
+    // The two metrics place some run apart, so the comparison above tells them apart.
+    QCOMPARE(placedByTheDrawing, !bookRenamed);
+
+    QCOMPARE(job.surface.images().size(), sheet.images.size());
+    QCOMPARE(job.surface.images().isEmpty(), ClauseKind(kind) != ClauseKind::Intention);
+    for (qsizetype i = 0; i < sheet.images.size(); ++i) {
+        QCOMPARE(job.surface.images()[i].target, sheet.images[i].target);
+        QCOMPARE(job.surface.images()[i].runsBefore, sheet.images[i].runsBefore);
+        QCOMPARE(job.surface.images()[i].runsBefore, own.surface.images()[i].runsBefore);
+    }
+
+    const SheetGeometry geometry = SheetGeometry::read(s);
+    for (qsizetype i = 0; i < summary.issued.size(); ++i) {
+        // Legalizations keep no book here: their sequence is the shared one from 40.
+        const QString designation =
+            ClauseKind(kind) == ClauseKind::Legalization
+                ? QStringLiteral("%1/2025").arg(40 + i)
+                : QStringLiteral("%1/%2/2025").arg(bookRenamed ? "B" : "A").arg(15 + i);
+        QCOMPARE(summary.issued[i].designation, designation);
+        QVERIFY2(drewRunAt(job.surface, geometry.textOrigin(positions[i]), designation),
+                 qPrintable(designation));
+    }
+    QCOMPARE(summary.issued.size(), isNumbered(ClauseKind(kind)) ? positions.size() : 0);
 }
 
 // A preview draws what the print would, with the same designations, and

@@ -177,6 +177,15 @@ void overwriteARowPage(const QString& path, const QString& designation) {
     QVERIFY(file.write(QByteArray(int(pageSize), '\xA5')) == pageSize);
 }
 
+// Prints the marked labels and returns the questions the window asked
+// meanwhile (each answered "OK"), one a line: a print expected to ask nothing
+// fails with the question's text instead of waiting for an answer.
+QString printAnswering(TForm1& f) {
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+    return answerer.texts.join(u'\n');
+}
+
 } // namespace
 
 class TestJournal : public QObject {
@@ -1136,11 +1145,6 @@ void TestJournal::killedWhilePrintingLeavesNoNumberTwice() {
 // and the field then shows the next number never issued; "Zrušit" prints
 // and writes nothing; "Pokračovat od N" prints N instead.
 void TestJournal::windowQuestionBeforeReissue() {
-#ifdef Q_OS_WIN
-    QSKIP("Under Wine's offscreen platform the window's modal questions are never answered (cause not yet "
-          "found); "
-          "the installer's end-to-end run prints through the main window");
-#endif
     QTemporaryDir out;
     auto f = createWindows();
     const QString pdf = printToPdf(*f, out.filePath("tisk.pdf"));
@@ -1148,7 +1152,7 @@ void TestJournal::windowQuestionBeforeReissue() {
     BookWindowCloser closer(*f);
     mark(*f, {1, 2});
     QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), 15);
-    QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+    QCOMPARE(printAnswering(*f), QString());
     QVERIFY(QFile::exists(pdf));
     QCOMPARE(readSetting("Knihy", "cisloKniha1"), QStringLiteral("17"));
 
@@ -1251,11 +1255,6 @@ void TestJournal::windowSetsADamagedJournalAside() {
 }
 
 void TestJournal::windowListsFiltersReprintsAndExports() {
-#ifdef Q_OS_WIN
-    QSKIP("Under Wine's offscreen platform the window's modal questions are never answered (cause not yet "
-          "found); "
-          "the installer's end-to-end run prints through the main window");
-#endif
     QTemporaryDir out;
     auto f = createWindows();
     const QString pdf = printToPdf(*f, out.filePath("tisk.pdf"));
@@ -1263,7 +1262,7 @@ void TestJournal::windowListsFiltersReprintsAndExports() {
     child<QSpinBox>(f, "SpinEdit5")->setValue(2026);
     child<QSpinBox>(f, "SpinEdit6")->setValue(2026);
     mark(*f, {1, 2});
-    QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+    QCOMPARE(printAnswering(*f), QString());
     // A legalization straight into the journal, as a clerk's earlier print.
     QList<JournalEntry> legal{row(40, 2026, JournalEntry::State::Printed, QDateTime::currentDateTime())};
     legal[0].kind = ClauseKind::Legalization;
@@ -1361,7 +1360,7 @@ void TestJournal::windowWaitsForALockedJournal() {
     child<QSpinBox>(f, "SpinEdit5")->setValue(2026);
     BookWindowCloser closer(*f);
     mark(*f, {1});
-    QTest::mouseClick(child<QToolButton>(f, "Button1"), Qt::LeftButton);
+    QCOMPARE(printAnswering(*f), QString());
     QVERIFY(QFile::exists(pdf));
     QFile::remove(pdf);
     const QByteArray settingsBefore = readBytes(DataDir::settingsFile());

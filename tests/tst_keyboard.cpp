@@ -135,6 +135,7 @@ private Q_SLOTS:
     void altLettersReachEveryField();
     void dateFieldIsOneTabStop_data();
     void dateFieldIsOneTabStop();
+    void boxesMadeLateKeepTabOrderAndLetters();
 
 private:
     std::unique_ptr<QTemporaryDir> m_cache;
@@ -564,13 +565,6 @@ void TestKeyboard::altLettersReachEveryField() {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
 
-    for (const QString& pair : captions) {
-        auto* label = w->findChild<QLabel*>(pair.section(u'=', 0, 0));
-        QVERIFY2(label, qPrintable(pair));
-        QCOMPARE(shownCaption(label->text()), pair.section(u'=', 1));
-        QVERIFY2(label->buddy() && !altLetter(label->text()).isNull(), qPrintable(label->text()));
-    }
-
     // The states: the tabs of the main and the book window, the categories of the settings.
     std::function<void(int)> select;
     int states = 1;
@@ -624,6 +618,13 @@ void TestKeyboard::altLettersReachEveryField() {
     }
     for (const QString& field : fields)
         QVERIFY2(reached.contains(field), qPrintable(field + QStringLiteral(" has no Alt letter")));
+    // After every state has been seen: the main window makes a clause box when its tab is shown.
+    for (const QString& pair : captions) {
+        auto* label = w->findChild<QLabel*>(pair.section(u'=', 0, 0));
+        QVERIFY2(label, qPrintable(pair));
+        QCOMPARE(shownCaption(label->text()), pair.section(u'=', 1));
+        QVERIFY2(label->buddy() && !altLetter(label->text()).isNull(), qPrintable(label->text()));
+    }
 }
 
 void TestKeyboard::dateFieldIsOneTabStop_data() {
@@ -681,6 +682,64 @@ void TestKeyboard::dateFieldIsOneTabStop() {
     QCOMPARE(date->currentSection(), QDateTimeEdit::DaySection);
     press(Qt::Key_Up);
     QCOMPARE(date->date(), QDate(2025, 4, 15));
+}
+
+// The main window makes a clause box when its tab is first shown, in
+// whatever order the clerk shows them. Tab still goes from the tabs through
+// the box shown, then to the label positions and the buttons; and every
+// label gets the Alt letter it gets when all boxes are made at once.
+void TestKeyboard::boxesMadeLateKeepTabOrderAndLetters() {
+    AppDataSandbox box;
+    auto late = createWindows();
+    auto early = createWindows();
+    early->ensureClauseBoxes();
+    // The control that has the focus, by its name: a spin box's or a date's
+    // text field, or a drop-down's, stands for the control it is part of.
+    auto control = [](QWidget* w) {
+        while (w && w->parentWidget() && (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_")))
+            w = w->parentWidget();
+        return w ? w->objectName() : QStringLiteral("<none>");
+    };
+    auto stops = [&](TForm1& f, int tab) {
+        auto* tabs = child<QTabBar>(f, "TabControl1");
+        tabs->setCurrentIndex(tab);
+        f.show();
+        f.activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(&f)); }();
+        tabs->setFocus();
+        QStringList names;
+        for (int n = 0; n < 80 && focused(); ++n) {
+            press(Qt::Key_Tab);
+            if (focused() == tabs)
+                break;
+            names << control(focused());
+        }
+        f.hide();
+        return names;
+    };
+    const QList<QGroupBox*> boxes = {
+        child<QGroupBox>(*late, "GroupBox1"), child<QGroupBox>(*late, "GroupBox2"),
+        child<QGroupBox>(*late, "GroupBox3"), child<QGroupBox>(*late, "GroupBox4")};
+    for (int tab : {3, 1, 2, 0}) {
+        const QStringList got = stops(*late, tab);
+        QCOMPARE(got, stops(*early, tab));
+        // The box's own fields first, all of them before the label positions.
+        const qsizetype panels = got.indexOf(QStringLiteral("Panel1"));
+        QVERIFY2(panels > 0, qPrintable(got.join(u' ')));
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            auto* w = late->findChild<QWidget*>(got[i]);
+            QVERIFY2(w, qPrintable(got[i]));
+            QCOMPARE(boxes[tab]->isAncestorOf(w), i < panels);
+        }
+        QCOMPARE(got.last(), QStringLiteral("Button3"));
+    }
+    for (QLabel* l : early->findChildren<QLabel*>()) {
+        if (l->objectName().isEmpty())
+            continue;
+        auto* other = late->findChild<QLabel*>(l->objectName());
+        QVERIFY2(other, qPrintable(l->objectName()));
+        QCOMPARE(other->text(), l->text());
+    }
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void tabsFollowSettings_data();
     void tabsFollowSettings();
     void bookLists();
+    void boxesMadeLateHoldTheStartValues();
     void marking();
     void nextPositionAtStart_data();
     void nextPositionAtStart();
@@ -175,6 +176,50 @@ void TestMainWindow::bookLists() {
     QCOMPARE(child<QSpinBox>(f, "SpinEdit2")->value(), 1); // no selection: the field keeps its value
     QCOMPARE(child<QComboBox>(f, "ComboBox15")->currentIndex(), 1);
     QCOMPARE(child<QSpinBox>(f, "SpinEdit4")->value(), 15);
+}
+
+// A clause box is made when its tab is first shown, yet it holds what the
+// settings said when the program started, as when every box was filled at
+// the start: a later change of the file shows at the next start.
+void TestMainWindow::boxesMadeLateHoldTheStartValues() {
+    AppDataSandbox box;
+    const QStringList atStart = {"[Overovatele]",
+                                 "Overovatel1=Jana Nová",
+                                 "[DPJ]",
+                                 "2Organ1=Rady obce",
+                                 "7Organ1=Radou obce",
+                                 "SchvaleniCisloUsneseni=12/2020",
+                                 "SchvaleniDatumUsneseni=03.04.2020",
+                                 "[Organizace]",
+                                 "Kde=Ve Lhotě",
+                                 "[Knihy]",
+                                 "Kniha1=A",
+                                 "cisloKniha1=15",
+                                 "[Cislovani]",
+                                 "VybranaKniha-Legalizace=1"};
+    writeSettings(atStart);
+    auto f = createWindows();
+    QCOMPARE(f->selectedKind(), QStringLiteral("VIDIMACE"));
+    QStringList later = atStart;
+    later.replaceInStrings(QStringLiteral("Jana Nová"), QStringLiteral("Eva Malá"));
+    later.replaceInStrings(QStringLiteral("Rad"), QStringLiteral("Zastupitelstv"));
+    later.replaceInStrings(QStringLiteral("12/2020"), QStringLiteral("9/2021"));
+    later.replaceInStrings(QStringLiteral("Lhotě"), QStringLiteral("Vsi"));
+    later.replaceInStrings(QStringLiteral("=15"), QStringLiteral("=99"));
+    writeSettings(later);
+
+    QCOMPARE(comboItems(child<QComboBox>(f, "ComboBox8")), QStringList{"Jana Nová"});
+    QCOMPARE(child<QComboBox>(f, "ComboBox8")->currentIndex(), 0);
+    QCOMPARE(child<QLabel>(f, "Label18")->text(), QStringLiteral("Ve Lhotě"));
+    QCOMPARE(child<QComboBox>(f, "ComboBox15")->currentIndex(), 1);
+    QCOMPARE(child<QSpinBox>(f, "SpinEdit4")->value(), 15);
+    QCOMPARE(child<QSpinBox>(f, "SpinEdit6")->value(), QDate::currentDate().year());
+    QCOMPARE(comboItems(child<QComboBox>(f, "ComboBox11")), QStringList{"Radou obce"});
+    QCOMPARE(child<QDateEdit>(f, "DateTimePicker3")->date(), QDate::currentDate().addDays(-15));
+    QCOMPARE(child<QDateEdit>(f, "DateTimePicker4")->date(), QDate::currentDate());
+    QCOMPARE(comboItems(child<QComboBox>(f, "ComboBox13")), QStringList{"Rady obce"});
+    QCOMPARE(child<QLineEdit>(f, "Edit6")->text(), QStringLiteral("12/2020"));
+    QCOMPARE(child<QDateEdit>(f, "DateTimePicker6")->date(), QDate(2020, 4, 3));
 }
 
 void TestMainWindow::marking() {

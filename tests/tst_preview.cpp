@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <functional>
 
 namespace {
@@ -127,6 +128,7 @@ private Q_SLOTS:
 
     void metricsAreThePrinters_data();
     void metricsAreThePrinters();
+    void recorderMeasuresInTheFontInForce();
     void drawsWhatThePrintDraws_data();
     void drawsWhatThePrintDraws();
     void defaultsFitTheirLabels_data();
@@ -174,6 +176,44 @@ void TestPreview::metricsAreThePrinters() {
             QCOMPARE(metrics.surface().textWidth(text), job.surface().textWidth(text));
             QCOMPARE(metrics.surface().textHeight(text), job.surface().textHeight(text));
         }
+}
+
+// The recorder measures a text once per font: the same text in another
+// face, size, weight or style gets the measure of its own font, also when
+// the printer's metrics were set to another font in between.
+void TestPreview::recorderMeasuresInTheFontInForce() {
+    PrinterMetrics metrics(600);
+    SheetRecorder recorder(metrics.surface());
+    const QString text = QStringLiteral("Jan Novák, 07.03.1985, Brno – WWW iii");
+    struct Font {
+        const char* face;
+        int size;
+        bool bold;
+        bool strikeOut;
+    };
+    const Font fonts[] = {{"Arial", 8, false, false},
+                          {"Arial", 8, true, false},
+                          {"Arial", 10, false, false},
+                          {"Times New Roman", 8, false, false},
+                          {"Arial", 8, false, true}};
+    for (int round = 0; round < 2; ++round)
+        for (const Font& font : fonts) {
+            recorder.setFont(QString::fromLatin1(font.face), font.size, font.bold, font.strikeOut);
+            // Another user of the metrics leaves them in a font of its own.
+            metrics.surface().setFont(QStringLiteral("Courier New"), 14, true, false);
+            recorder.drawText(0, 0, text);
+            recorder.drawText(0, 0, text.left(round + 5));
+        }
+    QSet<int> widths;
+    for (const DrawnRun& run : recorder.runs) {
+        metrics.surface().setFont(run.face, run.pointSize, run.bold, run.strikeOut);
+        QCOMPARE(run.cell.size(),
+                 QSize(metrics.surface().textWidth(run.text), metrics.surface().textHeight(run.text)));
+        if (run.text == text)
+            widths << run.cell.width();
+    }
+    // The fonts differ in width, so a measure of the wrong font would show.
+    QVERIFY(widths.size() >= 3);
 }
 
 void TestPreview::drawsWhatThePrintDraws_data() {

@@ -15,6 +15,7 @@
 #include "applicant/SavedClauses.h"
 #include "base/Conversion.h"
 #include "base/DataDir.h"
+#include "clauses/Numbering.h"
 #include "journal/Journal.h"
 #include "settings/FirstStart.h"
 #include "settings/SettingsCatalogue.h"
@@ -39,6 +40,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -163,10 +165,97 @@ void TForm1::buildClauseBoxes(QWidget* client) {
         box->setGeometry(8, 24, 353, 252);
         box->hide();
     }
-    buildCopyVerificationBox();
-    buildLegalizationBox();
-    buildIntentionBox();
-    buildApprovalBox();
+    // Their fields are made when a box is first shown or first needed: one
+    // box shows at a time, and most runs use one kind of clause.
+}
+
+QGroupBox* TForm1::clauseBox(ClauseKind kind) const {
+    switch (kind) {
+    case ClauseKind::CopyVerification:
+        return GroupBox1;
+    case ClauseKind::Legalization:
+        return GroupBox2;
+    case ClauseKind::Intention:
+        return GroupBox3;
+    case ClauseKind::Approval:
+        break;
+    }
+    return GroupBox4;
+}
+
+void TForm1::ensureClauseBox(ClauseKind kind) const {
+    if (!m_boxMade[static_cast<size_t>(kind)])
+        const_cast<TForm1*>(this)->buildClauseBox(kind);
+}
+
+void TForm1::ensureClauseBoxes() {
+    for (ClauseKind kind : kClauseKinds)
+        ensureClauseBox(kind);
+}
+
+void TForm1::buildClauseBox(ClauseKind kind) {
+    const auto i = static_cast<size_t>(kind);
+    m_boxMade[i] = true;
+    switch (kind) {
+    case ClauseKind::CopyVerification:
+        buildCopyVerificationBox();
+        break;
+    case ClauseKind::Legalization:
+        buildLegalizationBox();
+        setUpSavedClauseSearch();
+        break;
+    case ClauseKind::Intention:
+        buildIntentionBox();
+        break;
+    case ClauseKind::Approval:
+        buildApprovalBox();
+        break;
+    }
+    keepTabOrderAfter(clauseBox(kind));
+    if (m_keyboardSet)
+        giveClauseLetters();
+    // What the start has put into the box's fields so far, in its order.
+    std::vector<std::function<void()>> fills = std::move(m_pendingFill[i]);
+    m_pendingFill[i].clear();
+    for (const std::function<void()>& fill : fills)
+        fill();
+}
+
+void TForm1::onBox(ClauseKind kind, std::function<void()> fill) {
+    const auto i = static_cast<size_t>(kind);
+    if (m_boxMade[i])
+        fill();
+    else
+        m_pendingFill[i].push_back(std::move(fill));
+}
+
+void TForm1::keepTabOrderAfter(QGroupBox* box) {
+    // A box made late has its fields at the end of the window's focus chain.
+    // Tab goes from the tabs through the box shown and then on to the label
+    // positions and the buttons, as when every box was made with the window:
+    // what stands after the boxes moves behind the new fields again (also
+    // what takes the focus only by a click now: the label positions pass the
+    // Tab stop among themselves).
+    const std::array<QGroupBox*, 4> boxes = {GroupBox1, GroupBox2, GroupBox3, GroupBox4};
+    auto inBox = [&boxes](const QWidget* w) {
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [w](const QGroupBox* b) { return b->isAncestorOf(w); });
+    };
+    QList<QWidget*> after;
+    for (QWidget* w = GroupBox4->nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && !inBox(w))
+            after << w;
+    // Behind the box's last control as a whole: Qt moves nothing behind the
+    // text field inside a spin box or a date.
+    QWidget* last = nullptr;
+    for (QWidget* w = previousInFocusChain(); w != this && !last; w = w->previousInFocusChain())
+        if (w->parentWidget() == box && w->focusPolicy() != Qt::NoFocus)
+            last = w;
+    if (!last)
+        return;
+    // Each goes right behind that control, so the last goes first.
+    for (auto w = after.crbegin(); w != after.crend(); ++w)
+        setTabOrder(last, *w);
 }
 
 void TForm1::buildPositionPanels(QWidget* client) {
@@ -308,6 +397,7 @@ void TForm1::buildCopyVerificationBox() {
     ComboBox4 = dropDown(g, QStringLiteral("ComboBox4"), {}, -1, QStringLiteral("Vyberte jméno ověřovatele"));
     Label9->setGeometry(8, 213, 110, 17);
     row(121, 210, {{DateTimePicker1, 92}, {ComboBox4, 124}});
+    setDropDownWidth(ComboBox3, 350);
 }
 
 void TForm1::buildLegalizationBox() {
@@ -334,6 +424,9 @@ void TForm1::buildLegalizationBox() {
     Label18->setGeometry(8, 225, 110, 17);
     row(121, 222, {{DateTimePicker2, 92}, {ComboBox8, 124}});
     connectLegalizationBox();
+    // Labels alone on their line that name the field under them.
+    for (const auto& [label, field] : {std::pair{"Label16", ComboBox14}, std::pair{"Label17", ComboBox7}})
+        g->findChild<QLabel*>(QString::fromLatin1(label))->setBuddy(field);
 }
 
 void TForm1::buildOrderNumberRow(QGroupBox* g) {
@@ -487,10 +580,6 @@ void TForm1::buildApprovalBox() {
 
 void TForm1::FormCreate() {
     firstPrintedNumber = 0;
-    Form::setDropDownWidth(ComboBox3, 350);
-    Form::setDropDownWidth(ComboBox5, 250);
-    Form::setDropDownWidth(ComboBox7, 290);
-    Form::setDropDownWidth(ComboBox10, 340);
     DataDir::ensureExists();
     loadSavedClauses();
     SettingsStore& s = settings();
@@ -505,27 +594,34 @@ void TForm1::FormCreate() {
         setNextPrinted();
     fillOfficersAndBodies(s);
     fillBooks(s);
-    loadOrderNumber(ComboBox15, SpinEdit4);
-    loadOrderNumber(ComboBox16, SpinEdit2);
 
     const QString place = Key::place().text(s);
-    Label9->setText(place);
-    Label18->setText(place);
+    onBox(ClauseKind::CopyVerification, [this, place] { Label9->setText(place); });
+    onBox(ClauseKind::Legalization, [this, place] { Label18->setText(place); });
 }
 
 void TForm1::setStartDates(SettingsStore& s, const QDate& today) {
-    SpinEdit5->setValue(today.year());
-    SpinEdit6->setValue(today.year());
-    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker4, DateTimePicker5})
-        d->setDate(today);
-    {
+    onBox(ClauseKind::CopyVerification, [this, today] {
+        SpinEdit5->setValue(today.year());
+        DateTimePicker1->setDate(today);
+    });
+    onBox(ClauseKind::Legalization, [this, today] {
+        SpinEdit6->setValue(today.year());
+        DateTimePicker2->setDate(today);
+    });
+    onBox(ClauseKind::Intention, [this, today] {
+        DateTimePicker4->setDate(today);
+        DateTimePicker5->setDate(today);
         // Publication ends 15 days after it starts; set the start without the coupling.
         const QSignalBlocker block(DateTimePicker3);
         DateTimePicker3->setDate(today.addDays(-15));
-    }
+    });
     const QString resolution = Key::approvalNumber().text(s);
-    DateTimePicker6->setDate(resolution.isEmpty() ? today : strToDate(Key::approvalDate().text(s)));
-    Edit6->setText(resolution);
+    const QDate resolved = resolution.isEmpty() ? today : strToDate(Key::approvalDate().text(s));
+    onBox(ClauseKind::Approval, [this, resolution, resolved] {
+        DateTimePicker6->setDate(resolved);
+        Edit6->setText(resolution);
+    });
 }
 
 void TForm1::addVersionNotice(const QDate& today) {
@@ -552,40 +648,74 @@ void TForm1::fillOfficersAndBodies(SettingsStore& s) {
     for (int i = 1; i <= Key::kOfficers; ++i) {
         const QString name = Key::officer(i).text(s);
         if (!name.isEmpty()) {
-            ComboBox4->addItem(name);
-            ComboBox8->addItem(name);
+            onBox(ClauseKind::CopyVerification, [this, name] { ComboBox4->addItem(name); });
+            onBox(ClauseKind::Legalization, [this, name] { ComboBox8->addItem(name); });
         }
     }
     for (int i = 1; i <= Key::kBodies; ++i) {
         const QString body = Key::bodyInstrumental(i).text(s);
         if (!body.isEmpty())
-            ComboBox11->addItem(body);
+            onBox(ClauseKind::Intention, [this, body] { ComboBox11->addItem(body); });
     }
     for (int i = 1; i <= Key::kBodies; ++i) {
         const QString body = Key::bodyGenitive(i).text(s);
         if (!body.isEmpty())
-            ComboBox13->addItem(body);
+            onBox(ClauseKind::Approval, [this, body] { ComboBox13->addItem(body); });
     }
-    for (QComboBox* c : {ComboBox4, ComboBox8, ComboBox11, ComboBox13})
-        c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+    const std::array<std::pair<ClauseKind, QComboBox * TForm1::*>, 4> lists = {
+        std::pair{ClauseKind::CopyVerification, &TForm1::ComboBox4},
+        std::pair{ClauseKind::Legalization, &TForm1::ComboBox8},
+        std::pair{ClauseKind::Intention, &TForm1::ComboBox11},
+        std::pair{ClauseKind::Approval, &TForm1::ComboBox13}};
+    for (const auto& entry : lists) {
+        QComboBox* TForm1::*list = entry.second;
+        onBox(entry.first, [this, list] {
+            QComboBox* c = this->*list;
+            c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+        });
+    }
 }
 
 void TForm1::fillBooks(SettingsStore& s) {
-    const QSignalBlocker b15(ComboBox15);
-    const QSignalBlocker b16(ComboBox16);
+    int books = 0;
     for (int i = 1; i <= Key::kBooks; ++i) {
         const QString book = Key::bookText(i).text(s);
         if (book.isEmpty())
             break;
-        ComboBox15->addItem(book);
-        ComboBox16->addItem(book);
+        ++books;
+        onBox(ClauseKind::Legalization, [this, book] {
+            const QSignalBlocker block(ComboBox15);
+            ComboBox15->addItem(book);
+        });
+        onBox(ClauseKind::CopyVerification, [this, book] {
+            const QSignalBlocker block(ComboBox16);
+            ComboBox16->addItem(book);
+        });
     }
-    auto select = [](QComboBox* c, int index) {
-        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-    };
     // The start reads an absent choice as no book.
-    select(ComboBox15, Key::chosenBook(ClauseKind::Legalization).integer(s, QStringLiteral("0")));
-    select(ComboBox16, Key::chosenBook(ClauseKind::CopyVerification).integer(s, QStringLiteral("0")));
+    // The lists hold "bez označení" before the books.
+    auto chosen = [books](int index) { return index >= 0 && index <= books ? index : -1; };
+    const int legalization =
+        chosen(Key::chosenBook(ClauseKind::Legalization).integer(s, QStringLiteral("0")));
+    onBox(ClauseKind::Legalization, [this, index = legalization] {
+        const QSignalBlocker block(ComboBox15);
+        ComboBox15->setCurrentIndex(index);
+    });
+    const int copyVerification =
+        chosen(Key::chosenBook(ClauseKind::CopyVerification).integer(s, QStringLiteral("0")));
+    onBox(ClauseKind::CopyVerification, [this, index = copyVerification] {
+        const QSignalBlocker block(ComboBox16);
+        ComboBox16->setCurrentIndex(index);
+    });
+    // The number the chosen book has reached.
+    if (legalization >= 0) {
+        const int next = counterOfChoice(legalization).integer(s);
+        onBox(ClauseKind::Legalization, [this, next] { SpinEdit4->setValue(next); });
+    }
+    if (copyVerification >= 0) {
+        const int next = counterOfChoice(copyVerification).integer(s);
+        onBox(ClauseKind::CopyVerification, [this, next] { SpinEdit2->setValue(next); });
+    }
 }
 
 QString TForm1::selectedKind() const {
@@ -594,6 +724,8 @@ QString TForm1::selectedKind() const {
 
 void TForm1::TabControl1Change() {
     const std::optional<ClauseKind> kind = clauseKindOf(selectedKind());
+    if (kind)
+        ensureClauseBox(*kind);
     GroupBox1->setVisible(kind == ClauseKind::CopyVerification);
     GroupBox2->setVisible(kind == ClauseKind::Legalization);
     GroupBox3->setVisible(kind == ClauseKind::Intention);
@@ -654,12 +786,14 @@ void TForm1::iskttkdoovovacknihy1Click() {
 }
 
 void TForm1::DateTimePicker3Change() {
+    ensureClauseBox(ClauseKind::Intention);
     const QDate to = DateTimePicker3->date().addDays(15);
     DateTimePicker4->setDate(to);
     DateTimePicker5->setDate(to);
 }
 
 void TForm1::DateTimePicker4Change() {
+    ensureClauseBox(ClauseKind::Intention);
     DateTimePicker5->setDate(DateTimePicker4->date());
 }
 

@@ -5,8 +5,10 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -95,6 +97,10 @@ public:
     void setNextPrinted();
     QString oznaceni(const QString& cinnost);
 
+    // The clause boxes are made when first shown or first needed; this makes
+    // the ones not made yet, for what looks their fields up by name.
+    void ensureClauseBoxes();
+
     // The particulars of each kind as the fields hold them now; what comes
     // from the settings (office, place, faces) is filled in by the batch.
     CopyVerificationParticulars gatherCopyVerification() const;
@@ -146,6 +152,13 @@ private:
     void buildControls();
     void buildStatusBarAndTabs(QWidget* client);
     void buildClauseBoxes(QWidget* client);
+    // Makes the box of this kind with its fields, filled as the start fills them.
+    void ensureClauseBox(ClauseKind kind) const;
+    void buildClauseBox(ClauseKind kind);
+    QGroupBox* clauseBox(ClauseKind kind) const;
+    // Puts what the start reads into a box's fields: now, or when the box is made.
+    void onBox(ClauseKind kind, std::function<void()> fill);
+    void keepTabOrderAfter(QGroupBox* box);
     void buildPositionPanels(QWidget* client);
     void buildCommandButtons(QWidget* client);
     void buildDocumentCheckTimer();
@@ -166,6 +179,8 @@ private:
     void fillBooks(SettingsStore& s);
     void loadSavedClauses();
     void setUpApplicantData();
+    void setUpSavedClauseSearch();
+    void giveClauseLetters();
     void documentFieldChanged();
     void documentCheckFinished(const DocumentCheckResult& result);
     std::optional<Refusal> savingRefusal() const;
@@ -180,7 +195,9 @@ private:
     QList<int> markedPositions() const;
     // The preview of the print (main_preview.cpp); asks before text runs over a label.
     void showPrintPreview();
-    bool overflowAccepted(ClauseBatch& batch, const ClauseParticulars& particulars);
+    // The sheet drawn once for the print, when nothing on it runs over a
+    // label or the clerk accepts what does.
+    std::optional<DrawnSheet> acceptedSheet(ClauseBatch& batch, const ClauseParticulars& particulars);
     std::optional<Refusal> refusalOfKind(ClauseKind kind) const;
     ClauseParticulars gather(ClauseKind kind) const;
     void setOrderNumbers(const OrderNumbers& numbers);
@@ -254,6 +271,10 @@ private:
     QComboBox* ComboBox13 = nullptr;
     QLineEdit* Edit6 = nullptr;
     QDateEdit* DateTimePicker6 = nullptr;
+
+    std::array<bool, 4> m_boxMade{};
+    std::array<std::vector<std::function<void()>>, 4> m_pendingFill;
+    bool m_keyboardSet = false;
 
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<QPrinter> m_printer;

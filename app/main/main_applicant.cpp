@@ -35,6 +35,12 @@ void setIndexQuietly(QComboBox* combo, int index) {
 } // namespace
 
 void TForm1::setUpApplicantData() {
+    m_documentCheck = new DocumentCheck(MakerSite().secureBase(), this);
+    m_documentCheck->setObjectName(QStringLiteral("NetHTTPClient1"));
+    connect(m_documentCheck, &DocumentCheck::finished, this, &TForm1::documentCheckFinished);
+}
+
+void TForm1::setUpSavedClauseSearch() {
     // The search list lives in a model shared by the drop-down list and the
     // completer popup, which opens under the field while the clerk goes on typing.
     m_clauseModel =
@@ -62,10 +68,6 @@ void TForm1::setUpApplicantData() {
                 ComboBox14->setEditText(text);
                 ComboBox14Select();
             });
-
-    m_documentCheck = new DocumentCheck(MakerSite().secureBase(), this);
-    m_documentCheck->setObjectName(QStringLiteral("NetHTTPClient1"));
-    connect(m_documentCheck, &DocumentCheck::finished, this, &TForm1::documentCheckFinished);
 }
 
 SavedClauses& TForm1::savedClauses() {
@@ -79,6 +81,7 @@ void TForm1::loadSavedClauses() {
 }
 
 LegalizationFields TForm1::legalizationFields() const {
+    ensureClauseBox(ClauseKind::Legalization);
     LegalizationFields f;
     f.applicant = ComboBox14->currentText();
     f.signing = ComboBox5->currentIndex();
@@ -104,6 +107,7 @@ std::optional<Refusal> TForm1::savingRefusal() const {
 void TForm1::ComboBox14KeyUp(int key) {
     if (key == Qt::Key_Up || key == Qt::Key_Down)
         return;
+    ensureClauseBox(ClauseKind::Legalization);
     const SavedClauses& clauses = savedClauses();
     if (clauses.isEmpty())
         return;
@@ -128,10 +132,12 @@ void TForm1::ComboBox14KeyUp(int key) {
 }
 
 void TForm1::ComboBox14Select() {
+    ensureClauseBox(ClauseKind::Legalization);
     guarded(this, [this] { nastavDleSeznamuLegalizace(ComboBox14->currentText()); });
 }
 
 void TForm1::nastavDleSeznamuLegalizace(const QString& hledany) {
+    ensureClauseBox(ClauseKind::Legalization);
     for (const SavedClauseEntry& entry : savedClauses().matching(hledany)) {
         LegalizationFields f = legalizationFields();
         entry.applyTo(f);
@@ -149,6 +155,7 @@ void TForm1::nastavDleSeznamuLegalizace(const QString& hledany) {
 }
 
 void TForm1::documentFieldChanged() {
+    ensureClauseBox(ClauseKind::Legalization);
     m_documentCheck->cancel();
     QPalette pal = Edit4->palette();
     pal.setColor(QPalette::Base, palette().color(QPalette::Base));
@@ -160,6 +167,7 @@ void TForm1::documentFieldChanged() {
 }
 
 void TForm1::ComboBox7Change() {
+    ensureClauseBox(ClauseKind::Legalization);
     if (ComboBox7->currentIndex() == 1)
         setIndexQuietly(ComboBox7, 0);
     documentFieldChanged();
@@ -173,12 +181,14 @@ void TForm1::Edit4Change() {
 }
 
 void TForm1::Timer1Timer() {
+    ensureClauseBox(ClauseKind::Legalization);
     Timer1->stop();
     m_documentCheck->setBaseUrl(makerSite().secureBase());
     m_documentCheck->start(ComboBox7->currentIndex(), Edit4->text(), Edit1->text());
 }
 
 void TForm1::documentCheckFinished(const DocumentCheckResult& result) {
+    ensureClauseBox(ClauseKind::Legalization);
     if (result.kind == DocumentCheckResult::Kind::Failure)
         Button8->setText(DocumentCheck::kRetryCaption);
     if (const auto display = result.display()) {
@@ -192,6 +202,7 @@ void TForm1::documentCheckFinished(const DocumentCheckResult& result) {
 }
 
 void TForm1::Button8Click() {
+    ensureClauseBox(ClauseKind::Legalization);
     if (Edit4->text().isEmpty()) {
         showInfo(this, DocumentCheck::kNumberNeededMessage);
         Edit4->setFocus();
@@ -203,6 +214,7 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::BitBtn1Click() {
+    ensureClauseBox(ClauseKind::Legalization);
     std::optional<QString> text;
     if (const QMimeData* data = QGuiApplication::clipboard()->mimeData(); data && data->hasText())
         text = QGuiApplication::clipboard()->text();

@@ -38,9 +38,14 @@ void TForm1::setUpKeyboard() {
 
     stepTabsWithCtrlTab(this, TabControl1);
 
+    giveClauseLetters();
+    m_keyboardSet = true;
+}
+
+void TForm1::giveClauseLetters() {
     // Every field named by a label is reached with Alt and a letter of the
-    // label; the four clause boxes are never seen together.
-    for (const auto& [label, field] : {std::pair{"Label16", ComboBox14}, std::pair{"Label17", ComboBox7}})
-        findChild<QLabel*>(QString::fromLatin1(label))->setBuddy(field);
+    // label; the four clause boxes are never seen together. Run again for
+    // each box made later: labels with a letter keep it, and a box's letters
+    // depend only on its own labels and on what stands outside the boxes.
     giveAltLetters(this, {{GroupBox1}, {GroupBox2}, {GroupBox3}, {GroupBox4}});
 }

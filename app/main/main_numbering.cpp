@@ -10,6 +10,8 @@
 #include <QSpinBox>
 
 OrderNumbers TForm1::orderNumbers() const {
+    ensureClauseBox(ClauseKind::CopyVerification);
+    ensureClauseBox(ClauseKind::Legalization);
     OrderNumbers n;
     n.copyVerification = SpinEdit2->value();
     n.legalization = SpinEdit4->value();
@@ -19,6 +21,8 @@ OrderNumbers TForm1::orderNumbers() const {
 }
 
 void TForm1::setOrderNumbers(const OrderNumbers& numbers) {
+    ensureClauseBox(ClauseKind::CopyVerification);
+    ensureClauseBox(ClauseKind::Legalization);
     SpinEdit2->setValue(numbers.copyVerification);
     SpinEdit4->setValue(numbers.legalization);
 }
@@ -41,6 +45,7 @@ void TForm1::loadOrderNumber(QComboBox* chooser, QSpinBox* field) {
 }
 
 void TForm1::ComboBox16Change() {
+    ensureClauseBox(ClauseKind::CopyVerification);
     guarded(this, [this] {
         Key::chosenBook(ClauseKind::CopyVerification).write(settings(), ComboBox16->currentIndex());
         loadOrderNumber(ComboBox16, SpinEdit2);
@@ -48,6 +53,7 @@ void TForm1::ComboBox16Change() {
 }
 
 void TForm1::ComboBox15Change() {
+    ensureClauseBox(ClauseKind::Legalization);
     guarded(this, [this] {
         Key::chosenBook(ClauseKind::Legalization).write(settings(), ComboBox15->currentIndex());
         loadOrderNumber(ComboBox15, SpinEdit4);

@@ -27,9 +27,13 @@ void TForm1::showPrintPreview() {
         printClauses();
 }
 
-bool TForm1::overflowAccepted(ClauseBatch& batch, const ClauseParticulars& particulars) {
-    PrinterMetrics metrics(batch.dpi());
-    const QString question =
-        overflowQuestion(previewClauses(settings(), batch, particulars, metrics.surface()).overflows);
-    return question.isEmpty() || confirmOkCancel(this, question);
+std::optional<DrawnSheet> TForm1::acceptedSheet(ClauseBatch& batch, const ClauseParticulars& particulars) {
+    const SheetPreview sheet = [&] {
+        PrinterMetrics metrics(batch.dpi());
+        return previewClauses(settings(), batch, particulars, metrics.surface());
+    }();
+    const QString question = overflowQuestion(sheet.overflows);
+    if (!question.isEmpty() && !confirmOkCancel(this, question))
+        return std::nullopt;
+    return sheet.drawnSheet();
 }

@@ -39,6 +39,7 @@ void TForm1::Button1Click() {
 }
 
 std::optional<Refusal> TForm1::refusalOfKind(ClauseKind kind) const {
+    ensureClauseBox(kind);
     switch (kind) {
     case ClauseKind::Legalization:
         if (auto r = legalizationRefusal(ComboBox14->currentText(), ComboBox7->currentIndex(), Edit3->text(),
@@ -56,6 +57,7 @@ std::optional<Refusal> TForm1::refusalOfKind(ClauseKind kind) const {
 }
 
 CopyVerificationParticulars TForm1::gatherCopyVerification() const {
+    ensureClauseBox(ClauseKind::CopyVerification);
     CopyVerificationParticulars p;
     p.completeness = ComboBox1->currentIndex();
     p.form = ComboBox2->currentIndex();
@@ -69,6 +71,7 @@ CopyVerificationParticulars TForm1::gatherCopyVerification() const {
 }
 
 LegalizationParticulars TForm1::gatherLegalization() const {
+    ensureClauseBox(ClauseKind::Legalization);
     LegalizationParticulars p;
     p.signingManner = ComboBox5->currentIndex();
     p.applicant = ComboBox14->currentText();
@@ -82,6 +85,7 @@ LegalizationParticulars TForm1::gatherLegalization() const {
 }
 
 IntentionParticulars TForm1::gatherIntention() const {
+    ensureClauseBox(ClauseKind::Intention);
     IntentionParticulars p;
     p.number = Edit2->text();
     const int item = ComboBox10->findText(ComboBox10->currentText(), Qt::MatchExactly);
@@ -96,6 +100,7 @@ IntentionParticulars TForm1::gatherIntention() const {
 }
 
 ApprovalParticulars TForm1::gatherApproval() const {
+    ensureClauseBox(ClauseKind::Approval);
     ApprovalParticulars p;
     p.statement = selectedText(ComboBox12);
     p.body = selectedText(ComboBox13);
@@ -163,8 +168,9 @@ void TForm1::printClauses() {
                  QStringLiteral("Není vybrán žádný štítek. Označte nejprve čísla štítků, na které chcete "
                                 "doložku vytisknout."));
     } else {
-        const ClauseParticulars particulars = gather(*kind);
-        if (!overflowAccepted(batch, particulars))
+        // Drawn once: the overflow check reads this drawing and the printer gets it replayed.
+        const std::optional<DrawnSheet> sheet = acceptedSheet(batch, gather(*kind));
+        if (!sheet)
             return;
         // Every issued number gets its row in the journal before the counter
         // moves; a journal that cannot be opened ends the command here.
@@ -188,7 +194,7 @@ void TForm1::printClauses() {
         std::optional<BatchSummary> summary;
         while (!summary) {
             try {
-                summary = batch.run(job, particulars, ClauseBatch::Mode::Print, listener);
+                summary = batch.print(job, *sheet, listener);
             } catch (const ReissueNeeded& again) {
                 // Another copy of the program printed these numbers since the question.
                 if (!reissueSettled(batch, again.numbers(), listener))

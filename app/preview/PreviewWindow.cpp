@@ -107,13 +107,8 @@ void SheetView::paintEvent(QPaintEvent*) {
 
     // The same drawing code as the print, in printer pixels at the configured resolution.
     PainterSurface surface(p, std::max(1, m_preview.dpi));
-    for (const DrawnImage& image : m_preview.images)
-        surface.drawImage(image.target, image.image);
     p.setPen(Qt::black);
-    for (const DrawnRun& run : m_preview.runs) {
-        surface.setFont(run.face, run.pointSize, run.bold, run.strikeOut);
-        surface.drawText(run.cell.x(), run.cell.y(), run.text);
-    }
+    replay(m_preview.runs, m_preview.images, surface);
 
     p.setPen(QPen(QColor(220, 0, 0), 2 * onePixel));
     for (const LabelOverflow& o : m_preview.overflows)

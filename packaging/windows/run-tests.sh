@@ -38,17 +38,20 @@ echo "making a fresh Wine prefix"
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
 # Wine's null display driver: windows exist and draw without any X server.
 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+# Every Windows has Arial, the labels' font; Wine has none. Liberation Sans
+# has Arial's metrics and stands in for it as fontconfig makes it do on Linux:
+# without it a clause is laid out in a wider font and overflows its label.
+"$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null
 "$wineserver" -k || true
 "$wineserver" -w
 
 unit() {
     # Qt, libjpeg and the MinGW runtime are found through WINEPATH; Qt finds
-    # its plugins (offscreen) beside its own DLLs.
+    # its plugins beside its own DLLs. Wine hands no QT_* variable of Linux's
+    # to a Windows program, so the tests run on Qt's own Windows platform, as
+    # the clerk's program does, over Wine's null display driver: no X server.
     WINEPATH="$(win "$cache/qt/bin");$(win "$cache/jpeg/bin");$(win "$(mingw_dir libstdc++-6.dll)");$(win "$(mingw_dir libwinpthread-1.dll)")"
-    export WINEPATH QT_QPA_PLATFORM=offscreen
-    # Qt's offscreen platform on Windows reads fonts from one folder only:
-    # Liberation Sans, which stands in for Arial as on Linux.
-    export QT_QPA_FONTDIR="$(win /usr/share/fonts/truetype/liberation2)"
+    export WINEPATH
     export LORVENA_TEST_DATA="$(win "$src/tests/data")" LORVENA_TESTS_DIR="$(win "$src/tests")"
     export LORVENA_CRASH_CHILD="$(win "$winbuild/tests/journal_crash_child.exe")"
     export LORVENA_READ_LOOP="$(win "$winbuild/tests/read_loop.exe")"
@@ -64,7 +67,7 @@ unit() {
     printf '[Paths]\nPrefix = %s\nTranslations = %s\n' "$(win "$cache/qt")" "$(win /usr/share/qt6/translations)" \
         >"$winbuild/tests/qt.conf"
     failed=""
-    for t in tst_settings tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo; do
+    for t in tst_settings tst_settings_reads tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo; do
         exe=$winbuild/tests/$t.exe
         if [ ! -f "$exe" ]; then
             echo "FAIL: $t.exe was not built"
