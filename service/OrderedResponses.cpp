@@ -4,8 +4,8 @@
 
 OrderedResponses::OrderedResponses(QObject* parent) : QObject(parent) {}
 
-OrderedResponses::Ticket OrderedResponses::enqueue(QTcpSocket* socket, QHttpServerResponder&& responder,
-                                                   bool headOnly) {
+OrderedResponses::Ticket OrderedResponses::enqueue(QTcpSocket* socket, bool headOnly,
+                                                   HttpConnectionMode mode) {
     auto it = m_queues.find(socket);
     if (it == m_queues.end()) {
         it = m_queues.emplace(socket, std::deque<Slot>()).first;
@@ -25,8 +25,8 @@ OrderedResponses::Ticket OrderedResponses::enqueue(QTcpSocket* socket, QHttpServ
     const Ticket ticket = m_next++;
     Slot slot;
     slot.ticket = ticket;
-    slot.responder = std::make_unique<QHttpServerResponder>(std::move(responder));
     slot.headOnly = headOnly;
+    slot.mode = mode;
     it->second.push_back(std::move(slot));
     m_connectionOf.insert(ticket, socket);
     return ticket;
@@ -39,7 +39,8 @@ void OrderedResponses::answer(Ticket ticket, const Reply& reply) {
     for (Slot& slot : m_queues[socket]) {
         if (slot.ticket == ticket) {
             slot.ready = true;
-            slot.reply = reply;
+            slot.bytes = httpResponse(reply.status, reply.contentType, reply.body, reply.headers,
+                                      slot.headOnly, slot.mode);
             break;
         }
     }
@@ -49,28 +50,34 @@ void OrderedResponses::answer(Ticket ticket, const Reply& reply) {
 void OrderedResponses::flush(QTcpSocket* socket) {
     auto it = m_queues.find(socket);
     bool sent = false;
-    while (it != m_queues.end() && !it->second.empty() && it->second.front().ready) {
+    bool close = false;
+    while (!close && it != m_queues.end() && !it->second.empty() && it->second.front().ready) {
         Slot slot = std::move(it->second.front());
         it->second.pop_front();
         m_connectionOf.remove(slot.ticket);
-        // The responder keeps a guarded pointer to its socket; it is null once
-        // the client has gone, and writing then would crash.
-        if (slot.responder->socket()) {
-            send(*slot.responder, slot.reply, slot.headOnly);
+        // A client that has gone gets nothing; its socket object goes later.
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(slot.bytes);
             sent = true;
         }
+        close = slot.mode == HttpConnectionMode::Close;
         it = m_queues.find(socket);
     }
-    if (sent && it != m_queues.end() && it->second.empty())
+    if (!sent)
+        return;
+    // Out now rather than at the next turn of the event loop.
+    socket->flush();
+    if (close) {
+        // Nothing after this answer is for this connection; the socket closes
+        // once the answer is written.
+        if (it != m_queues.end()) {
+            for (const Slot& slot : it->second)
+                m_connectionOf.remove(slot.ticket);
+            it->second.clear();
+        }
+        socket->disconnectFromHost();
+        return;
+    }
+    if (it != m_queues.end() && it->second.empty())
         Q_EMIT allAnswered(socket);
-}
-
-void OrderedResponses::send(QHttpServerResponder& responder, const Reply& reply, bool headOnly) {
-    responder.writeStatusLine(reply.status);
-    responder.writeHeader("Content-Type", reply.contentType);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    for (const auto& header : reply.headers)
-        responder.writeHeader(header.first, header.second);
-    // The end of the header block; a HEAD answer stops there.
-    responder.writeBody(headOnly ? QByteArray() : reply.body);
 }
