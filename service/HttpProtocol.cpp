@@ -1,5 +1,6 @@
 #include "HttpProtocol.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -38,7 +39,7 @@ const char* findCrlf(const char* from, const char* end) {
 
 } // namespace
 
-QByteArray reasonPhrase(HttpStatus status) {
+QByteArrayView reasonPhrase(HttpStatus status) {
     switch (status) {
     case HttpStatus::Ok:
         return "OK";
@@ -64,7 +65,7 @@ QByteArray reasonPhrase(HttpStatus status) {
     return "Unknown";
 }
 
-QByteArray HttpRequest::header(QByteArrayView name) const {
+QByteArrayView HttpRequest::header(QByteArrayView name) const {
     for (const auto& header : headers) {
         if (equalsIgnoringCase(header.first, name))
             return header.second;
@@ -133,10 +134,16 @@ HttpRequestReader::Result HttpRequestReader::next(HttpRequest* request) {
     const qsizetype from = qMax<qsizetype>(0, m_scanned - 3);
     const qsizetype searchEnd = qMin(available, m_limits.maxHeadBytes);
     qsizetype headEnd = -1;
-    if (searchEnd > from) {
-        const qsizetype at = QByteArrayView(begin, searchEnd).indexOf(QByteArrayView("\r\n\r\n", 4), from);
-        if (at >= 0 && at + 4 <= m_limits.maxHeadBytes)
-            headEnd = at;
+    // Each LF found is checked for the CR LF CR before it.
+    for (qsizetype at = qMax<qsizetype>(from, 3); at < searchEnd; ++at) {
+        const void* lf = std::memchr(begin + at, '\n', size_t(searchEnd - at));
+        if (!lf)
+            break;
+        at = static_cast<const char*>(lf) - begin;
+        if (at >= 3 && begin[at - 1] == '\r' && begin[at - 2] == '\n' && begin[at - 3] == '\r') {
+            headEnd = at - 3;
+            break;
+        }
     }
     if (headEnd < 0) {
         if (available >= m_limits.maxHeadBytes) {
@@ -152,7 +159,9 @@ HttpRequestReader::Result HttpRequestReader::next(HttpRequest* request) {
     qint64 bodyLength = 0;
     HttpStatus status = HttpStatus::BadRequest;
     // Up to and with the last header line's CRLF.
-    if (!parseHead(begin, begin + headEnd + 2, &parsed, &bodyLength, &status))
+    parsed.head = QByteArray(begin, headEnd + 2);
+    if (!parseHead(parsed.head.constData(), parsed.head.constData() + parsed.head.size(), &parsed,
+                   &bodyLength, &status))
         return fail(status);
     m_start += headEnd + 4;
     m_scanned = 0;
@@ -179,7 +188,7 @@ bool HttpRequestReader::parseHead(const char* begin, const char* end, HttpReques
         ++p;
     if (p == begin || p == lineEnd || *p != ' ')
         return false;
-    request->method = QByteArray(begin, p - begin);
+    request->method = QByteArrayView(begin, p - begin);
     const char* target = ++p;
     while (p<lineEnd&& static_cast<unsigned char>(*p)> 0x20 && static_cast<unsigned char>(*p) < 0x7f)
         ++p;
@@ -217,9 +226,9 @@ bool HttpRequestReader::parseHead(const char* begin, const char* end, HttpReques
     }
     const qsizetype question = whole.indexOf('?');
     const QByteArrayView path = question < 0 ? whole : whole.first(question);
-    request->path = path.isEmpty() ? QByteArray("/") : path.toByteArray();
+    request->path = path.isEmpty() ? QByteArrayView("/") : path;
     if (question >= 0)
-        request->query = whole.sliced(question + 1).toByteArray();
+        request->query = whole.sliced(question + 1);
 
     // Header lines.
     bool close = false;
@@ -254,7 +263,7 @@ bool HttpRequestReader::parseHead(const char* begin, const char* end, HttpReques
             *status = HttpStatus::RequestHeaderFieldsTooLarge;
             return false;
         }
-        request->headers.append({headerName.toByteArray(), value.toByteArray()});
+        request->headers.append({headerName, value});
 
         if (equalsIgnoringCase(headerName, "Content-Length")) {
             if (value.isEmpty() || value.size() > 18)
@@ -303,32 +312,50 @@ bool HttpRequestReader::parseHead(const char* begin, const char* end, HttpReques
 QByteArray httpResponse(HttpStatus status, const QByteArray& contentType, const QByteArray& body,
                         const QList<QPair<QByteArray, QByteArray>>& headers, bool headOnly,
                         HttpConnectionMode mode) {
-    qsizetype size = 96 + contentType.size() + (headOnly ? 0 : body.size());
+    // Measured first and written once: this is on the way of every answer.
+    char code[8];
+    const auto codeEnd = std::to_chars(code, code + sizeof code, int(status)).ptr;
+    char length[24];
+    const auto lengthEnd = std::to_chars(length, length + sizeof length, body.size()).ptr;
+    const QByteArrayView reason = reasonPhrase(status);
+    const QByteArrayView connection =
+        mode == HttpConnectionMode::Close             ? QByteArrayView("Connection: close\r\n")
+        : mode == HttpConnectionMode::KeepAliveHttp10 ? QByteArrayView("Connection: keep-alive\r\n")
+                                                      : QByteArrayView();
+    const QByteArrayView parts[] = {"HTTP/1.1 ",
+                                    QByteArrayView(code, codeEnd - code),
+                                    " ",
+                                    reason,
+                                    "\r\nContent-Type: ",
+                                    contentType,
+                                    "\r\nContent-Length: ",
+                                    QByteArrayView(length, lengthEnd - length),
+                                    "\r\n"};
+    qsizetype size = connection.size() + 2 + (headOnly ? 0 : body.size());
+    for (QByteArrayView part : parts)
+        size += part.size();
     for (const auto& header : headers)
         size += header.first.size() + header.second.size() + 4;
-    QByteArray out;
-    out.reserve(size);
-    out += "HTTP/1.1 ";
-    out += QByteArray::number(int(status));
-    out += ' ';
-    out += reasonPhrase(status);
-    out += "\r\nContent-Type: ";
-    out += contentType;
-    out += "\r\nContent-Length: ";
-    out += QByteArray::number(body.size());
-    out += "\r\n";
+
+    QByteArray out(size, Qt::Uninitialized);
+    char* p = out.data();
+    const auto put = [&p](QByteArrayView part) {
+        if (!part.isEmpty())
+            std::memcpy(p, part.data(), size_t(part.size()));
+        p += part.size();
+    };
+    for (QByteArrayView part : parts)
+        put(part);
     for (const auto& header : headers) {
-        out += header.first;
-        out += ": ";
-        out += header.second;
-        out += "\r\n";
+        put(header.first);
+        put(": ");
+        put(header.second);
+        put("\r\n");
     }
-    if (mode == HttpConnectionMode::Close)
-        out += "Connection: close\r\n";
-    else if (mode == HttpConnectionMode::KeepAliveHttp10)
-        out += "Connection: keep-alive\r\n";
-    out += "\r\n";
+    put(connection);
+    put("\r\n");
     if (!headOnly)
-        out += body;
+        put(body);
+    Q_ASSERT(p == out.constData() + out.size());
     return out;
 }

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QPair>
+#include <QVarLengthArray>
+
+#include <utility>
 
 // The few parts of HTTP/1.1 the service speaks: short GET and HEAD requests
 // read off a connection in whole chunks, and answers with a known length.
@@ -21,21 +24,24 @@ enum class HttpStatus {
     HttpVersionNotSupported = 505,
 };
 
-QByteArray reasonPhrase(HttpStatus status);
+QByteArrayView reasonPhrase(HttpStatus status);
 
+// The parts are views into `head`, a copy of the request head that a request
+// shares with its copies: one allocation for the whole request.
 struct HttpRequest {
-    QByteArray method;
+    QByteArray head;
+    QByteArrayView method;
     // The path and the query (without its '?') as sent, still percent-encoded;
     // an absolute target ("http://host/path") gives only its path and query.
-    QByteArray path;
-    QByteArray query;
+    QByteArrayView path;
+    QByteArrayView query;
     int minorVersion = 1;
     // Whether the client keeps the connection after the answer.
     bool keepAlive = true;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    QVarLengthArray<std::pair<QByteArrayView, QByteArrayView>, 16> headers;
 
     // The first header of that name (case-insensitive), null when absent.
-    QByteArray header(QByteArrayView name) const;
+    QByteArrayView header(QByteArrayView name) const;
 };
 
 // Takes requests off the bytes a connection delivers, in whatever pieces they

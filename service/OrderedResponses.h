@@ -50,9 +50,13 @@ private:
         bool ready = false;
         QByteArray bytes;
     };
+    struct Queue {
+        bool plain = true; // not TLS: answers may go straight to the system
+        std::deque<Slot> pending;
+    };
     void flush(QTcpSocket* socket);
 
     Ticket m_next = 1;
-    std::unordered_map<QTcpSocket*, std::deque<Slot>> m_queues;
+    std::unordered_map<QTcpSocket*, Queue> m_queues;
     QHash<Ticket, QTcpSocket*> m_connectionOf;
 };

@@ -37,21 +37,32 @@ ConnectionLimits connectionLimits(const ServiceOptions& options) {
 }
 
 Reply htmlReply(const QByteArray& html, Status status = Status::Ok) {
-    Reply reply;
+    static const Reply shared = [] {
+        Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.headers = {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-cache"}};
+        return reply;
+    }();
+    Reply reply = shared;
     reply.status = status;
-    reply.contentType = "text/html; charset=utf-8";
     reply.body = html;
-    reply.headers = {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
-                     {"X-Content-Type-Options", "nosniff"},
-                     {"Cache-Control", "no-cache"}};
     return reply;
 }
 
 Reply digitReply(char digit) {
-    Reply reply;
-    reply.contentType = "text/plain";
-    reply.body = QByteArray(1, digit);
-    reply.headers = {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+    // Shared, not built anew: the answer most asked for.
+    static const Reply shared = [] {
+        Reply reply;
+        reply.contentType = "text/plain";
+        reply.headers = {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+        return reply;
+    }();
+    static const char digits[] = "0123456789";
+    Reply reply = shared;
+    reply.body = digit >= '0' && digit <= '9' ? QByteArray::fromRawData(digits + (digit - '0'), 1)
+                                              : QByteArray(1, digit);
     return reply;
 }
 
@@ -107,10 +118,10 @@ HttpRequestReader::Limits readerLimits(const ConnectionLimits& limits) {
 }
 
 // The path as the routes spell it: percent escapes decoded, UTF-8.
-QString decodedPath(const QByteArray& path) {
+QString decodedPath(QByteArrayView path) {
     if (!path.contains('%'))
         return QString::fromLatin1(path); // the reader lets only printable ASCII through
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(path));
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(path.toByteArray()));
 }
 
 } // namespace
@@ -120,6 +131,8 @@ QString decodedPath(const QByteArray& path) {
 // input that is not HTTP, the rest of what the client sends is dropped.
 class HttpConnection : public QObject {
 public:
+    static constexpr qint64 kReadChunk = 4096;
+
     HttpConnection(QTcpSocket* socket, ServiceServer* server, const HttpRequestReader::Limits& limits)
         : QObject(socket), m_socket(socket), m_server(server), m_reader(limits),
           m_client(clientKey(socket->peerAddress())) {
@@ -134,19 +147,24 @@ public:
 
 private:
     void read() {
+        // The socket has read what the system had; all of it is taken now,
+        // since no signal would come for it again.
         for (;;) {
-            const qint64 available = m_socket->bytesAvailable();
-            if (available <= 0)
-                return;
+            qint64 got = 0;
             if (m_done) {
-                m_socket->skip(available);
-                continue;
+                char dropped[kReadChunk];
+                got = m_socket->read(dropped, kReadChunk);
+            } else {
+                got = m_socket->read(m_reader.reserve(kReadChunk), kReadChunk);
+                m_reader.commit(qsizetype(qMax<qint64>(0, got)));
             }
-            const qint64 got = m_socket->read(m_reader.reserve(qsizetype(available)), available);
-            m_reader.commit(qsizetype(got));
             if (got <= 0)
                 return;
-            takeRequests();
+            m_server->m_guard.received(m_socket, got);
+            if (!m_done)
+                takeRequests();
+            if (got < kReadChunk)
+                return;
         }
     }
     void takeRequests() {
@@ -229,7 +247,7 @@ QString ServiceServer::clientOf(const HttpConnection& connection, const HttpRequ
         QByteArray forwardedFor;
         for (const auto& header : request.headers) {
             if (header.first.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0)
-                forwardedFor = header.second;
+                forwardedFor = header.second.toByteArray();
         }
         QHostAddress forwarded;
         if (forwarded.setAddress(QString::fromLatin1(forwardedFor.split(',').last().trimmed())))
@@ -267,7 +285,7 @@ void ServiceServer::handle(const HttpConnection& connection, const HttpRequest& 
         m_responses.answer(ticket, reply);
         return;
     }
-    dispatch(ticket, decodedPath(request.path), QUrlQuery(QString::fromLatin1(request.query)));
+    dispatch(ticket, decodedPath(request.path), request.query);
 }
 
 void ServiceServer::refuse(const HttpConnection& connection, HttpStatus status) {
@@ -295,7 +313,7 @@ void ServiceServer::refuse(const HttpConnection& connection, HttpStatus status) 
     m_responses.answer(ticket, reply);
 }
 
-void ServiceServer::dispatch(OrderedResponses::Ticket ticket, const QString& path, const QUrlQuery& query) {
+void ServiceServer::dispatch(OrderedResponses::Ticket ticket, const QString& path, QByteArrayView query) {
     auto is = [&path](QLatin1String route) {
         // Both with and without the closing slash.
         return path == route || (route.endsWith(u'/') && path == route.chopped(1));
@@ -337,10 +355,12 @@ void ServiceServer::dispatch(OrderedResponses::Ticket ticket, const QString& pat
     }
 }
 
-void ServiceServer::answerDocument(OrderedResponses::Ticket ticket, const QUrlQuery& query, bool page) {
+void ServiceServer::answerDocument(OrderedResponses::Ticket ticket, QByteArrayView query, bool page) {
     const auto document = documentQueryFrom(query);
     if (!document) {
-        m_responses.answer(ticket, page ? htmlReply(Pages::unsupportedQuery(query)) : digitReply('0'));
+        m_responses.answer(ticket,
+                           page ? htmlReply(Pages::unsupportedQuery(QUrlQuery(QString::fromLatin1(query))))
+                                : digitReply('0'));
         return;
     }
     m_check.check(*document, [this, ticket, page, document = *document](const RegisterAnswer& answer) {

@@ -13,7 +13,6 @@
 
 struct HttpRequest;
 class HttpConnection;
-class QUrlQuery;
 
 // The maker's web service: the document check against the register of invalid
 // documents, its result page and the help pages.
@@ -37,8 +36,9 @@ private:
     void handle(const HttpConnection& connection, const HttpRequest& request);
     void refuse(const HttpConnection& connection, HttpStatus status);
     QString clientOf(const HttpConnection& connection, const HttpRequest& request) const;
-    void dispatch(OrderedResponses::Ticket ticket, const QString& path, const QUrlQuery& query);
-    void answerDocument(OrderedResponses::Ticket ticket, const QUrlQuery& query, bool page);
+    // `query` as sent, percent-encoded.
+    void dispatch(OrderedResponses::Ticket ticket, const QString& path, QByteArrayView query);
+    void answerDocument(OrderedResponses::Ticket ticket, QByteArrayView query, bool page);
 
     ServiceOptions m_options;
     SiteContent m_site;

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -214,6 +215,14 @@ public:
         }
     }
     QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port) + "/0"; }
+    // The worker's /proc stat file: it does the serving.
+    QString workerStat() const {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(m_process.processId()));
+        if (!children.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray first = children.readAll().trimmed().split(' ').first();
+        return first.isEmpty() ? QString() : QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(first));
+    }
 
 private:
     QTemporaryDir m_folder;
@@ -221,24 +230,50 @@ private:
     quint16 m_port = 0;
 };
 
-// Answers per second that wrk (one thread, `connections` connections) got in
-// `seconds`; 0 when it failed or any answer was not a success.
-double wrkRate(const QString& wrk, const QByteArray& url, int connections, int seconds) {
+// Processor time (user and system) a thread or process has used so far, in
+// seconds, from /proc/<pid>/task/<tid>/stat.
+double processorSeconds(const QString& statPath) {
+    QFile file(statPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Measured {
+    double perSecond = 0;
+    double processorUsPerAnswer = 0; // of the server alone
+};
+
+// What wrk (one thread, `connections` connections) got in `seconds`, and the
+// server's processor time per answer meanwhile; zero when wrk failed or any
+// answer was not a success.
+Measured wrkRun(const QString& wrk, const QByteArray& url, int connections, int seconds,
+                const QString& serverStat) {
     QProcess process;
+    const double before = processorSeconds(serverStat);
     process.start(wrk, {QStringLiteral("-t1"), QStringLiteral("-c%1").arg(connections),
                         QStringLiteral("-d%1s").arg(seconds), QString::fromLatin1(url)});
     if (!process.waitForFinished((seconds + 20) * 1000)) {
         process.kill();
         process.waitForFinished();
-        return 0;
+        return {};
     }
+    const double used = processorSeconds(serverStat) - before;
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     if (out.contains(QLatin1String("Non-2xx")) || out.contains(QLatin1String("Socket errors"))) {
         std::fprintf(stderr, "%s\n", qPrintable(out));
-        return 0;
+        return {};
     }
-    const auto match = QRegularExpression(QStringLiteral("Requests/sec:\\s*([0-9.]+)")).match(out);
-    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+    const auto rate = QRegularExpression(QStringLiteral("Requests/sec:\\s*([0-9.]+)")).match(out);
+    const auto count = QRegularExpression(QStringLiteral("([0-9]+) requests in")).match(out);
+    if (!rate.hasMatch() || !count.hasMatch() || count.captured(1).toLongLong() == 0)
+        return {};
+    return {rate.captured(1).toDouble(), used * 1e6 / count.captured(1).toDouble()};
 }
 
 double median(std::vector<double> values) {
@@ -326,23 +361,38 @@ void besideNginx(ServiceServer* service) {
     const int seconds =
         qEnvironmentVariableIntValue("BENCH_SECONDS") > 0 ? qEnvironmentVariableIntValue("BENCH_SECONDS") : 3;
     const int rounds = 5;
-    std::printf("\nbeside nginx (one worker, a one-byte file), wrk -t1, %d s a run, median of %d alternating "
-                "runs\n",
-                seconds, rounds);
-    std::printf("%-36s %12s %12s %8s\n", "", "service/s", "nginx/s", "ratio");
+    // The service answers on its own thread; its processor time is that thread's.
+    qint64 serviceThread = 0;
+    QMetaObject::invokeMethod(
+        service, [&] { serviceThread = qint64(::gettid()); }, Qt::BlockingQueuedConnection);
+    const QString serviceStat = QStringLiteral("/proc/self/task/%1/stat").arg(serviceThread);
+    const QString nginxStat = nginx.workerStat();
+    std::printf(
+        "\nbeside nginx (one worker, a one-byte file), wrk -t1, %d s a run, medians of %d alternating "
+        "runs;\nprocessor time per answer of the server alone (its thread, the nginx worker), which a "
+        "loaded machine\ndisturbs less than answers per second\n",
+        seconds, rounds);
+    std::printf("%-36s %10s %10s %6s   %12s %12s %6s\n", "", "service/s", "nginx/s", "ratio", "service µs",
+                "nginx µs", "ratio");
     for (int connections : {8, 64}) {
         for (const auto& [name, url] :
              {std::pair{"cache hits", cached}, std::pair{"answers from the copy", fromCopy}}) {
-            std::vector<double> ours, theirs;
+            std::vector<double> ours, theirs, ourCost, theirCost;
             for (int round = 0; round < rounds; ++round) {
-                ours.push_back(wrkRate(wrk, url, connections, seconds));
-                theirs.push_back(wrkRate(wrk, nginx.url(), connections, seconds));
+                const Measured a = wrkRun(wrk, url, connections, seconds, serviceStat);
+                const Measured b = wrkRun(wrk, nginx.url(), connections, seconds, nginxStat);
+                ours.push_back(a.perSecond);
+                theirs.push_back(b.perSecond);
+                ourCost.push_back(a.processorUsPerAnswer);
+                theirCost.push_back(b.processorUsPerAnswer);
             }
             const double a = median(ours), b = median(theirs);
+            const double ac = median(ourCost), bc = median(theirCost);
+            // Processor time ratio as nginx's over the service's: above 1 the service is cheaper.
             std::printf(
-                "%-36s %12.0f %12.0f %8.2f\n",
+                "%-36s %10.0f %10.0f %6.2f   %12.2f %12.2f %6.2f\n",
                 qPrintable(QStringLiteral("%1, %2 connections").arg(QLatin1String(name)).arg(connections)), a,
-                b, b > 0 ? a / b : 0.0);
+                b, b > 0 ? a / b : 0.0, ac, bc, ac > 0 ? bc / ac : 0.0);
             std::fflush(stdout);
         }
     }

@@ -119,9 +119,9 @@ private slots:
                      qPrintable(QStringLiteral("pieces of %1: %2").arg(piece).arg(int(taken.failure))));
             QCOMPARE(taken.requests.size(), 2);
             for (const HttpRequest& request : taken.requests) {
-                QCOMPARE(request.method, method);
-                QCOMPARE(request.path, path);
-                QCOMPARE(request.query, query);
+                QCOMPARE(request.method.toByteArray(), method);
+                QCOMPARE(request.path.toByteArray(), path);
+                QCOMPARE(request.query.toByteArray(), query);
                 QCOMPARE(request.minorVersion, minor);
                 QCOMPARE(request.keepAlive, keepAlive);
             }
@@ -133,8 +133,8 @@ private slots:
             takeAll("GET / HTTP/1.1\r\nHost: h\r\nX-Forwarded-For:  1.2.3.4, 5.6.7.8 \t\r\nX-Empty:\r\n\r\n");
         QCOMPARE(taken.requests.size(), 1);
         const HttpRequest& request = taken.requests.first();
-        QCOMPARE(request.header("x-forwarded-for"), QByteArray("1.2.3.4, 5.6.7.8"));
-        QCOMPARE(request.header("HOST"), QByteArray("h"));
+        QCOMPARE(request.header("x-forwarded-for").toByteArray(), QByteArray("1.2.3.4, 5.6.7.8"));
+        QCOMPARE(request.header("HOST").toByteArray(), QByteArray("h"));
         QVERIFY(request.header("X-Empty").isEmpty());
         QVERIFY(!request.header("X-Empty").isNull());
         QVERIFY(request.header("Cookie").isNull());
@@ -202,7 +202,7 @@ private slots:
             // A good request first: the failure comes after it, not instead of it.
             const Taken taken = takeAll("GET /ok HTTP/1.1\r\n\r\n" + bytes, piece, smallLimits());
             QCOMPARE(taken.requests.size(), 1);
-            QCOMPARE(taken.requests.first().path, QByteArray("/ok"));
+            QCOMPARE(taken.requests.first().path.toByteArray(), QByteArray("/ok"));
             QVERIFY2(taken.failed, qPrintable(QStringLiteral("pieces of %1").arg(piece)));
             QCOMPARE(int(taken.failure), status);
         }
@@ -224,7 +224,7 @@ private slots:
         const Taken withBody = takeAll(body + "GET /next HTTP/1.1\r\n\r\n", 5, limits);
         QVERIFY(!withBody.failed);
         QCOMPARE(withBody.requests.size(), 2);
-        QCOMPARE(withBody.requests.last().path, QByteArray("/next"));
+        QCOMPARE(withBody.requests.last().path.toByteArray(), QByteArray("/next"));
 
         HttpRequestReader reader(limits);
         reader.append(QByteArray(limits.maxHeadBytes + 10, 'A'));
@@ -245,12 +245,12 @@ private slots:
         QCOMPARE(reader.pending(), 0);
         reader.append("cdGET /2 HTTP/1.1\r\n");
         QCOMPARE(reader.next(&request), HttpRequestReader::Result::Request);
-        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.method.toByteArray(), QByteArray("POST"));
         QCOMPARE(reader.next(&request), HttpRequestReader::Result::NeedMore);
         QCOMPARE(reader.pending(), 17);
         reader.append("\r\n");
         QCOMPARE(reader.next(&request), HttpRequestReader::Result::Request);
-        QCOMPARE(request.path, QByteArray("/2"));
+        QCOMPARE(request.path.toByteArray(), QByteArray("/2"));
         QCOMPARE(reader.pending(), 0);
     }
 
