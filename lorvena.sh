@@ -6,7 +6,9 @@
 # check, the normal build (its configure checks the folders' layers) and its tests, static
 # analysis, the packages and their checks, then once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer) or runs the benchmarks and prints their figures beside their
-# references ("./lorvena.sh bench").
+# references ("./lorvena.sh bench"). "./lorvena.sh windows" writes the Windows installer into
+# dist/ (Qt and libjpeg-turbo are built for Windows once, into a cache folder);
+# "./lorvena.sh windows-test" runs the Windows build's tests and the installer under Wine.
 set -e
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -54,7 +56,47 @@ make_packages() { # build dir: its two .deb files into dist/
     ls -1 dist/*.deb
 }
 
+# The Windows build: MinGW-w64, with Qt and libjpeg-turbo from the cache that
+# packaging/windows/build-deps.sh fills (LORVENA_WINDOWS_CACHE, by default
+# ~/.cache/lorvena-windows). rsvg-convert and icotool draw the .exe's icon.
+windows_cache=${LORVENA_WINDOWS_CACHE:-$HOME/.cache/lorvena-windows}
+windows_build() {
+    for p in librsvg2-bin icoutils; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $p
+    done
+    LORVENA_WINDOWS_CACHE=$windows_cache sh packaging/windows/build-deps.sh
+    # Qt's toolchain file adds Qt's prefix to the cross-compiler's search and
+    # then loads ours.
+    cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORVENA_WERROR=ON \
+        -DCMAKE_TOOLCHAIN_FILE="$windows_cache/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/packaging/windows/mingw-w64-x86_64.cmake" \
+        -DJPEG_INCLUDE_DIR="$windows_cache/jpeg/include" \
+        -DJPEG_LIBRARY_RELEASE="$windows_cache/jpeg/lib/libjpeg.dll.a" >/dev/null
+    cmake --build build-windows -j "$jobs" --target "$@"
+}
+
 case "$mode" in
+windows)
+    windows_build lorvena-setup
+    mkdir -p dist
+    rm -f dist/lorvena-*-setup.exe
+    cp build-windows/lorvena-*-setup.exe dist/
+    ls -1 dist/lorvena-*-setup.exe
+    ;;
+windows-test)
+    # The Linux build gives the reference the installed program is compared with.
+    for p in poppler-utils xvfb; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $p
+    done
+    windows_build lorvena-setup tst_settings tst_settings_reads tst_durable tst_batch tst_clauses tst_journal tst_eid tst_logo \
+        journal_crash_child read_loop print_copy_to_pdf
+    [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$jobs" --target lorvena print_copy_to_pdf
+    sh packaging/windows/run-tests.sh build-windows unit
+    sh packaging/windows/run-tests.sh build-windows e2e build
+    ;;
 run)
     build build
     exec ./build/lorvena
@@ -101,7 +143,7 @@ bench)
     fi
     ;;
 *)
-    echo "usage: $0 [run|test|package|bench|service [options]]" >&2
+    echo "usage: $0 [run|test|package|bench|windows|windows-test|service [options]]" >&2
     exit 2
     ;;
 esac

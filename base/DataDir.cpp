@@ -61,8 +61,6 @@ void ensureExists() {
     // The folder holds applicants' personal data: on Unix only its owner may
     // enter it (a wider folder of an earlier version is narrowed, silently).
     // Windows keeps the rights of the profile it lies in.
-    constexpr QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!QDir(dir).exists()) {
         // The parent of the per-user location may itself be missing on a new account.
         if (!QDir().mkpath(dir))
@@ -70,6 +68,8 @@ void ensureExists() {
                 QStringLiteral("Nelze vytvořit datový adresář %1").arg(QDir::toNativeSeparators(dir)));
     }
 #ifndef Q_OS_WIN
+    constexpr QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const QFileDevice::Permissions now = QFile::permissions(dir);
     if (now & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
         QFile::setPermissions(dir, ownerOnly);

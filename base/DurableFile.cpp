@@ -11,6 +11,7 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <string>
 #include <windows.h>
 #else
 #include <cstdio>
@@ -41,15 +42,35 @@ bool plainSync(QFile& file) {
 constexpr DiskCalls kDefaultCalls{plainWrite, plainSync};
 const DiskCalls* g_calls = &kDefaultCalls;
 
-bool renameOver(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
+// Another process that has the target open without FILE_SHARE_DELETE (a virus
+// scanner, a backup tool, a second program reading the settings; QFile never
+// grants it) keeps any rename over it from happening: Windows answers with a
+// sharing violation or "access denied" for as long as that handle is open.
+// Such readers hold the file for moments, so the rename is tried again for a
+// short, bounded while before the write is reported as failed.
+constexpr int kRenameTries = 60; // with the pauses below: about 2.5 s in all
+
+bool renameOver(const QString& from, const QString& to) {
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    for (int attempt = 0;; ++attempt) {
+        // Write-through: the call returns once the new name is on the disk.
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+             error != ERROR_LOCK_VIOLATION) ||
+            attempt + 1 >= kRenameTries)
+            return false;
+        Sleep(attempt < 10 ? 1 + attempt : 50);
+    }
 }
+#else
+bool renameOver(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+#endif
 
 // Makes the rename itself durable. File systems that cannot sync a directory
 // say so with EINVAL; there the rename is as durable as they make it.

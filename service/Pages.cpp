@@ -136,13 +136,21 @@ QString linuxSection(const QStringList& packages) {
 }
 
 QString windowsSection(const QStringList& installers) {
+    const QString setup = escaped(installers.first());
     return QStringLiteral("<h2>Windows</h2>\n") + links(installers) +
            QStringLiteral(
+               "<p>Spusťte stažený soubor <code>%1</code> jako správce a potvrďte složku instalace "
+               "(obvykle <code>C:\\Program Files\\Lorvena</code>). Program najdete v nabídce Start. "
+               "Na více počítačích nainstalujete program bez dotazů příkazem <code>%1 /S</code>.</p>\n"
+               "<p>Novou verzi nainstalujete takto:</p>\n"
                "<ol>\n<li>Zavřete program Lorvena.</li>\n"
                "<li>Spusťte instalační soubor a potvrďte instalaci do stejné složky jako dosud.</li>\n"
                "<li>Spusťte program. Nastavení, pořadová čísla ověřovacích knih, uložené doložky i logo "
                "zůstávají ve složce <code>%APPDATA%\\Lorvena</code> a nová verze je převezme.</li>\n"
-               "</ol>\n");
+               "</ol>\n"
+               "<p>Odinstalujete ho v <b>Nastavení</b> → <b>Aplikace</b> → <b>Lorvena</b>. Nastavení a "
+               "data zůstávají ve složce <code>%APPDATA%\\Lorvena</code> každého uživatele.</p>\n")
+               .arg(setup);
 }
 
 } // namespace

@@ -18,7 +18,10 @@
 #include <memory>
 #include <optional>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <time.h>
 #endif
@@ -33,31 +36,62 @@ struct FileStamp {
     qint64 device = 0;
     qint64 inode = 0;
     qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
+    qint64 modified = 0; // in the ticks of the file system's clock
+    qint64 changed = 0;
     bool operator==(const FileStamp&) const = default;
 };
 
-#ifndef Q_OS_WIN
-FileStamp stampOf(const struct stat& st) {
-    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+#ifdef Q_OS_WIN
+// Times in the file system's own unit: 100 ns since 1601.
+constexpr qint64 kTicksPerSecond = 10'000'000;
+
+std::optional<FileStamp> stampOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    return FileStamp{qint64(info.dwVolumeSerialNumber),
+                     qint64((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow),
+                     qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+                     qint64(basic.LastWriteTime.QuadPart), qint64(basic.ChangeTime.QuadPart)};
 }
 
-qint64 wallClockNs() {
+qint64 wallClockTicks() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return qint64((quint64(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+#else
+constexpr qint64 kTicksPerSecond = 1'000'000'000;
+
+FileStamp stampOf(const struct stat& st) {
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * kTicksPerSecond + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * kTicksPerSecond + st.st_ctim.tv_nsec};
+}
+
+qint64 wallClockTicks() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return qint64(ts.tv_sec) * kTicksPerSecond + ts.tv_nsec;
 }
 #endif
 
-// The file's stamp now; none where it is missing or stamps are not kept
-// (there the bytes are always read and compared).
+// The file's stamp now; none where it is missing.
 std::optional<FileStamp> stampOf(const QString& path) {
 #ifdef Q_OS_WIN
-    Q_UNUSED(path);
-    return std::nullopt;
+    // Asking for the attributes only takes no share of the file: a writer
+    // replacing it meanwhile is not refused.
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                    FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const std::optional<FileStamp> stamp = stampOf(handle);
+    CloseHandle(handle);
+    return stamp;
 #else
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -68,8 +102,7 @@ std::optional<FileStamp> stampOf(const QString& path) {
 
 std::optional<FileStamp> stampOf(QFile& open) {
 #ifdef Q_OS_WIN
-    Q_UNUSED(open);
-    return std::nullopt;
+    return stampOf(reinterpret_cast<HANDLE>(_get_osfhandle(open.handle())));
 #else
     struct stat st {};
     if (::fstat(open.handle(), &st) != 0)
@@ -278,7 +311,7 @@ struct CachedFile {
     std::shared_ptr<const void> parsed;
 };
 
-constexpr qint64 kSettledNs = 2'000'000'000;
+constexpr qint64 kSettledTicks = 2 * kTicksPerSecond;
 constexpr qsizetype kCachedFiles = 4;
 
 QMutex g_cacheLock;
@@ -304,9 +337,7 @@ std::shared_ptr<const SettingsStore::Parsed> SettingsStore::fromFile() const {
     if (known && cached.settled && now && cached.stamp == now)
         return known;
 
-#ifndef Q_OS_WIN
-    const qint64 readAt = wallClockNs();
-#endif
+    const qint64 readAt = wallClockTicks();
     std::optional<FileStamp> stamp;
     QByteArray bytes = readBytes(m_path, &stamp);
     if (!known || known->bytes != bytes) {
@@ -319,12 +350,8 @@ std::shared_ptr<const SettingsStore::Parsed> SettingsStore::fromFile() const {
     }
     cached.parsed = known;
     cached.stamp = stamp;
-#ifdef Q_OS_WIN
-    cached.settled = false;
-#else
     cached.settled =
-        stamp && stamp->modifiedNs < readAt - kSettledNs && stamp->changedNs < readAt - kSettledNs;
-#endif
+        stamp && stamp->modified < readAt - kSettledTicks && stamp->changed < readAt - kSettledTicks;
     return known;
 }
 

@@ -8,18 +8,23 @@
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <functional>
 #include <memory>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 
+#ifndef Q_OS_WIN
 int modeOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
 }
+#endif
 
 // The three files the program writes: a good version, then a change made
 // through the file's owner as the program makes it.
@@ -194,6 +199,7 @@ private Q_SLOTS:
     void injectedFaultsKeepTheOldFile();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
+    void writesWhileAnotherProcessReads();
 
 private:
     std::unique_ptr<AppDataSandbox> m_sandbox;
@@ -203,8 +209,15 @@ void TestDurable::replacesAsAPrivateFile() {
     const QString path = m_sandbox->dataDir() + QStringLiteral("/file.txt");
     DurableFile::replace(path, "first");
     QCOMPARE(readBytes(path), QByteArray("first"));
-    QCOMPARE(modeOf(path), 0600);
 
+#ifdef Q_OS_WIN
+    // Windows keeps who may read a file in the folder's access list, which
+    // the new file inherits; of the mode bits only "read-only" exists there.
+    DurableFile::replace(path, QByteArray(100000, 'z'));
+    QCOMPARE(readBytes(path), QByteArray(100000, 'z'));
+    QVERIFY(QFileInfo(path).isWritable());
+#else
+    QCOMPARE(modeOf(path), 0600);
     // A file others could read (a copy restored from a backup, say) is theirs no more.
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther));
@@ -220,6 +233,7 @@ void TestDurable::replacesAsAPrivateFile() {
     QCOMPARE(readBytes(path), QByteArray("through the link"));
     QCOMPARE(QDir(m_sandbox->dataDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{"file.txt", "link.txt"}));
+#endif
 }
 
 void TestDurable::dataFilesAreTheOwnersOnly_data() {
@@ -230,6 +244,9 @@ void TestDurable::dataFilesAreTheOwnersOnly_data() {
 // Names, birth data, addresses and document numbers: every file the
 // program writes is its owner's alone, also one made wider before.
 void TestDurable::dataFilesAreTheOwnersOnly() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps who may read a file in access lists inherited from the user's profile folder");
+#else
     QFETCH(Target, target);
     writeFirstVersion(target);
     QVERIFY(QFile::setPermissions(pathOf(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -244,11 +261,15 @@ void TestDurable::dataFilesAreTheOwnersOnly() {
         SettingsStore::Batch locked(store);
         QCOMPARE(modeOf(DataDir::settingsFile() + QStringLiteral(".lock")), 0600);
     }
+#endif
 }
 
 // The data folder is made for its owner alone; a folder made wider by an
 // earlier version is narrowed when the program starts.
 void TestDurable::dataFolderIsTheOwnersOnly() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps who may enter a folder in access lists inherited from the user's profile folder");
+#else
     QVERIFY(QDir(DataDir::directory()).removeRecursively());
     DataDir::ensureExists();
     QCOMPARE(modeOf(DataDir::directory()), 0700);
@@ -259,6 +280,7 @@ void TestDurable::dataFolderIsTheOwnersOnly() {
     QCOMPARE(modeOf(DataDir::directory()), 0755);
     DataDir::ensureExists();
     QCOMPARE(modeOf(DataDir::directory()), 0700);
+#endif
 }
 
 void TestDurable::injectedFaultsKeepTheOldFile_data() {
@@ -316,6 +338,45 @@ void TestDurable::fullDiskKeepsTheOldFile() {
     QVERIFY(fs.removeFiller());
     writeChange(target);
     QVERIFY(readBytes(pathOf(target)) != before);
+}
+
+// A virus scanner or a backup tool that reads the settings file must not make
+// a write fail: on Windows no rename over a file takes place while another
+// handle holds it open (QFile never lets others delete or rename).
+void TestDurable::writesWhileAnotherProcessReads() {
+    const QString reader = qEnvironmentVariable("LORVENA_READ_LOOP");
+    if (reader.isEmpty())
+        QSKIP("LORVENA_READ_LOOP names no reading program");
+    SettingsStore store(DataDir::settingsFile());
+    store.WriteString(QStringLiteral("Obec"), QStringLiteral("Nazev"), QStringLiteral("Přerov"));
+    const QString stop = m_sandbox->root() + QStringLiteral("/stop");
+    QProcess child;
+    child.start(reader, {DataDir::settingsFile(), stop});
+    QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+    QVERIFY2(child.waitForReadyRead(30000), "the reader never read the file");
+    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+
+    int failed = 0;
+    QString firstError;
+    for (int i = 0; i < 200; ++i) {
+        try {
+            store.WriteString(QStringLiteral("Cislovani"), QStringLiteral("Vidimace-legalizace"),
+                              QString::number(i));
+        } catch (const AppError& e) {
+            if (failed++ == 0)
+                firstError = e.message();
+        }
+    }
+    QVERIFY(writeBytes(stop, "stop"));
+    QVERIFY(child.waitForFinished(30000));
+    const long reads = child.readAllStandardOutput().trimmed().toLong();
+    qInfo("%ld reads beside 200 writes", reads);
+    QVERIFY2(failed == 0,
+             qPrintable(QStringLiteral("%1 of 200 writes failed: %2").arg(failed).arg(firstError)));
+    QVERIFY2(reads > 1, "the reader did not read while the file was written");
+    QCOMPARE(store.ReadString(QStringLiteral("Cislovani"), QStringLiteral("Vidimace-legalizace"), {}),
+             QStringLiteral("199"));
+    QCOMPARE(store.ReadString(QStringLiteral("Obec"), QStringLiteral("Nazev"), {}), QStringLiteral("Přerov"));
 }
 
 QTEST_GUILESS_MAIN(TestDurable)

@@ -376,7 +376,7 @@ void TestSettings::refusedWritesReportThePath() {
         store.WriteString(QStringLiteral("App"), QStringLiteral("Verze"), QStringLiteral("8"));
         QFAIL("no error raised");
     } catch (const AppError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Unable to write to %1").arg(path));
+        QCOMPARE(e.message(), QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
     }
     QCOMPARE(readBytes(path), before);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -541,6 +541,9 @@ void TestSettings::dataFolderFoundWhateverItsCase_data() {
 // existing folder is used whatever the case of its name, and none is made
 // beside it.
 void TestSettings::dataFolderFoundWhateverItsCase() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows ignores the case of names: every spelling is the one folder");
+#endif
     QFETCH(QStringList, folders);
     QFETCH(QString, used);
     QFETCH(QString, settingsName);

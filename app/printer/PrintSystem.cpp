@@ -13,6 +13,10 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <optional>
+#elif defined(Q_OS_WIN)
+#include <string>
+#include <windows.h>
+#include <winspool.h>
 #endif
 
 namespace {
@@ -104,6 +108,34 @@ PrintSystemAnswer ask(std::chrono::milliseconds limit) {
     c->close(http);
     // Any answer, an error status included, means the server is there and talks.
     return deadline.passed ? PrintSystemAnswer::Silent : PrintSystemAnswer::Answers;
+}
+#elif defined(Q_OS_WIN)
+// Making a QPrinter on Windows asks the spooler for the default printer, opens
+// it and reads its settings and driver; for a printer shared by another
+// computer that is switched off or out of reach, the spooler waits on the
+// network for tens of seconds. The same calls are made here, on the question's
+// thread, so that the caller's limit holds: these calls cannot be cancelled,
+// and a question still open is waited for again instead of asking anew.
+PrintSystemAnswer ask(std::chrono::milliseconds) {
+    DWORD size = 0;
+    GetDefaultPrinterW(nullptr, &size);
+    if (size == 0)
+        return PrintSystemAnswer::Absent; // no default printer: nothing to wait for
+    std::wstring name(size, L'\0');
+    if (!GetDefaultPrinterW(name.data(), &size))
+        return PrintSystemAnswer::Absent;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        return PrintSystemAnswer::Answers; // the spooler answered, with an error
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (needed > 0) {
+        std::string info(needed, '\0');
+        GetPrinterW(printer, 2, reinterpret_cast<BYTE*>(info.data()), needed, &needed);
+    }
+    DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    ClosePrinter(printer);
+    return PrintSystemAnswer::Answers;
 }
 #else
 PrintSystemAnswer ask(std::chrono::milliseconds) {

@@ -125,6 +125,40 @@ void caption(QPainter& p, const QRectF& area, const QString& text) {
     p.restore();
 }
 
+// Where a picture puts the measures both sheets share: the first column's
+// left edge, its first two rows, and the line each arrow runs on.
+struct SharedMeasures {
+    qreal left;
+    qreal firstTop;
+    qreal secondTop;
+    qreal height;
+    qreal topX;       // A: sheet top to the first row
+    qreal textDownX;  // B: label top to the text start
+    qreal rowsX;      // C and D, left of the labels on lines carried out from the edges
+    qreal edgeY;      // Z: sheet edge to the label
+    qreal textRightY; // Y: label edge to the text start
+};
+
+void sharedMeasures(QPainter& p, const SharedMeasures& m) {
+    measure(p, {m.topX, kSheetTop}, {m.topX, m.firstTop});
+    letter(p, QStringLiteral("A"), {m.topX + 14, (kSheetTop + m.firstTop) / 2});
+    measure(p, {m.textDownX, m.firstTop}, {m.textDownX, m.firstTop + kTextDown});
+    letter(p, QStringLiteral("B"), {m.textDownX - 13, m.firstTop + kTextDown / 2});
+
+    const qreal firstBottom = m.firstTop + m.height;
+    for (qreal y : {m.firstTop, firstBottom, m.secondTop})
+        extension(p, m.rowsX - 6, y, m.left, y);
+    measure(p, {m.rowsX, m.firstTop}, {m.rowsX, firstBottom});
+    letter(p, QStringLiteral("C"), {m.rowsX - 16, m.firstTop + m.height / 2});
+    measure(p, {m.rowsX, firstBottom}, {m.rowsX, m.secondTop});
+    letter(p, QStringLiteral("D"), {m.rowsX - 16, (firstBottom + m.secondTop) / 2});
+
+    measure(p, {kSheetLeft, m.edgeY}, {m.left, m.edgeY});
+    letter(p, QStringLiteral("Z"), {(kSheetLeft + m.left) / 2, m.edgeY - 14});
+    measure(p, {m.left, m.textRightY}, {m.left + kTextRight, m.textRightY});
+    letter(p, QStringLiteral("Y"), {m.left + kTextRight + 12, m.textRightY + 1});
+}
+
 void drawClauseSheet(QPainter& p) {
     constexpr qreal left = 106, right = 316, secondLeft = 376;
     constexpr qreal rowTops[] = {96, 252, 408};
@@ -154,26 +188,7 @@ void drawClauseSheet(QPainter& p) {
     caption(p, QRectF(left + kTextRight + 4, rowTops[1] + 48, right - left - kTextRight - 8, 36),
             QStringLiteral("Samolepící etikety formátu A4,\n78 x 48 mm"));
 
-    // A: sheet top to the first row; B: label top to the text start.
-    measure(p, {270, kSheetTop}, {270, rowTops[0]});
-    letter(p, QStringLiteral("A"), {284, (kSheetTop + rowTops[0]) / 2});
-    measure(p, {300, rowTops[0]}, {300, rowTops[0] + kTextDown});
-    letter(p, QStringLiteral("B"), {287, rowTops[0] + kTextDown / 2});
-
-    // C and D stand left of the labels, on lines carried out from the edges.
-    constexpr qreal cx = 78;
-    for (qreal y : {rowTops[0], rowTops[0] + height, rowTops[1]})
-        extension(p, cx - 6, y, left, y);
-    measure(p, {cx, rowTops[0]}, {cx, rowTops[0] + height});
-    letter(p, QStringLiteral("C"), {cx - 16, rowTops[0] + height / 2});
-    measure(p, {cx, rowTops[0] + height}, {cx, rowTops[1]});
-    letter(p, QStringLiteral("D"), {cx - 16, (rowTops[0] + height + rowTops[1]) / 2});
-
-    // Z: sheet edge to the label; Y: label edge to the text start.
-    measure(p, {kSheetLeft, 330}, {left, 330});
-    letter(p, QStringLiteral("Z"), {(kSheetLeft + left) / 2, 316});
-    measure(p, {left, 286}, {left + kTextRight, 286});
-    letter(p, QStringLiteral("Y"), {left + kTextRight + 12, 287});
+    sharedMeasures(p, {left, rowTops[0], rowTops[1], height, 270, 300, 78, 330, 286});
 
     // X: the label's width; W: the gap between the columns.
     measure(p, {left, 366}, {right, 366});
@@ -206,23 +221,7 @@ void drawBookSheet(QPainter& p) {
     caption(p, QRectF(left + kTextRight + 4, rowTops[1] + 56, right - left - kTextRight - 8, 40),
             QStringLiteral("Samolepící etikety formátu A4, 44 x 133 mm"));
 
-    measure(p, {400, kSheetTop}, {400, rowTops[0]});
-    letter(p, QStringLiteral("A"), {414, (kSheetTop + rowTops[0]) / 2});
-    measure(p, {440, rowTops[0]}, {440, rowTops[0] + kTextDown});
-    letter(p, QStringLiteral("B"), {427, rowTops[0] + kTextDown / 2});
-
-    constexpr qreal cx = 100;
-    for (qreal y : {rowTops[0], rowTops[0] + height, rowTops[1]})
-        extension(p, cx - 6, y, left, y);
-    measure(p, {cx, rowTops[0]}, {cx, rowTops[0] + height});
-    letter(p, QStringLiteral("C"), {cx - 16, rowTops[0] + height / 2});
-    measure(p, {cx, rowTops[0] + height}, {cx, rowTops[1]});
-    letter(p, QStringLiteral("D"), {cx - 16, (rowTops[0] + height + rowTops[1]) / 2});
-
-    measure(p, {kSheetLeft, 350}, {left, 350});
-    letter(p, QStringLiteral("Z"), {(kSheetLeft + left) / 2, 336});
-    measure(p, {left, 300}, {left + kTextRight, 300});
-    letter(p, QStringLiteral("Y"), {left + kTextRight + 12, 300});
+    sharedMeasures(p, {left, rowTops[0], rowTops[1], height, 400, 440, 100, 350, 300});
 }
 
 } // namespace

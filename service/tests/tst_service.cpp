@@ -1013,6 +1013,8 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("href=\"/download/lorvena-setup.exe\"")));
         QCOMPARE(html.count(QStringLiteral("href=\"/download/lorvena-setup.exe\"")), 1);
         QVERIFY(html.contains(QStringLiteral("sudo apt install ./lorvena_7.41_amd64.deb")));
+        QVERIFY(html.contains(QStringLiteral("<h2>Windows</h2>")));
+        QVERIFY(html.contains(QStringLiteral("<code>lorvena-setup.exe /S</code>")));
         QVERIFY(!html.contains(QStringLiteral("missing.deb")));
         QVERIFY(!html.contains(QStringLiteral("bad name")));
         QVERIFY(!html.contains(QStringLiteral("na požádání")));
@@ -1038,6 +1040,7 @@ private slots:
         const QString plain = QString::fromUtf8(fetch(m_network, url(QStringLiteral("/download/"))).body);
         QVERIFY(plain.contains(QStringLiteral("na požádání")));
         QVERIFY(!plain.contains(QStringLiteral("apt install")));
+        QVERIFY(!plain.contains(QStringLiteral("<h2>Windows</h2>")));
     }
 
     void unknownPathAndMethod() {
