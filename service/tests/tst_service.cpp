@@ -1,5 +1,6 @@
 #include "AnswerCache.h"
 #include "DocumentQuery.h"
+#include "MirroredLookup.h"
 #include "Pages.h"
 #include "RateLimiter.h"
 #include "RegisterAnswer.h"
@@ -841,6 +842,22 @@ private slots:
             QCOMPARE(direct->number, viaQt->number);
             QCOMPARE(direct->type, viaQt->type);
         }
+    }
+
+    void sinceTextAsTheRegisterWritesIt_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("one digit each") << QDate(2023, 2, 3);
+        QTest::newRow("two digits each") << QDate(1999, 12, 31);
+        QTest::newRow("new year") << QDate(2000, 1, 1);
+        QTest::newRow("short year") << QDate(987, 10, 5);
+        QTest::newRow("year one") << QDate(1, 1, 9);
+        QTest::newRow("far future") << QDate(12345, 6, 7);
+        QTest::newRow("before the common era") << QDate(-44, 3, 15);
+        QTest::newRow("invalid") << QDate();
+    }
+    void sinceTextAsTheRegisterWritesIt() {
+        QFETCH(QDate, date);
+        QCOMPARE(MirroredLookup::sinceText(date), date.toString(QStringLiteral("d.M.yyyy")));
     }
 
     void clientGoneBeforeTheRegisterAnswers() {
