@@ -15,19 +15,19 @@ mode=${1:-run}
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-# qt6-httpserver-dev needs qt6-websockets-dev for its CMake files but does not depend on it;
 # libarchive-dev unpacks the register's open data for the service's local copy;
 # libcups2-dev lets the program ask the print system with a time limit;
 # qt6-translations-l10n holds the Czech texts of Qt's own dialogs and buttons;
 # libqt6sql6-sqlite is the SQLite driver of the journal of issued numbers;
 # openbox is the window manager under which the dialogs' placement is tested.
 packages="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libcups2-dev
-    qt6-httpserver-dev qt6-websockets-dev libarchive-dev qt6-translations-l10n fonts-liberation2 fonts-dejavu-core
+    libarchive-dev qt6-translations-l10n fonts-liberation2 fonts-dejavu-core
     libqt6sql6-sqlite"
 # Making the packages: dpkg-shlibdeps finds their dependencies, file finds the programs in them.
 [ "$mode" = test ] || [ "$mode" = package ] && packages="$packages dpkg-dev file"
-# The benchmarks count instructions with valgrind and start windows on a virtual display.
-[ "$mode" = bench ] && packages="$packages valgrind xvfb xauth cups cups-client cups-bsd"
+# The benchmarks count instructions with valgrind and start windows on a virtual display;
+# the service is loaded by wrk beside nginx.
+[ "$mode" = bench ] && packages="$packages valgrind xvfb xauth cups cups-client cups-bsd wrk nginx-light"
 [ "$mode" = test ] && packages="$packages cups cups-client cups-bsd poppler-utils
     qt6-svg-dev lintian desktop-file-utils appstream systemd xvfb x11-utils openbox curl
     clang-format clang-tidy git"
@@ -132,9 +132,10 @@ bench)
     # TISK is timed until the print system has the job: on the capture queue where it can be set up.
     as_root sh tests/cups/setup-capture-queue.sh || echo "no capture queue: the printer figures are skipped"
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVENA_BENCH=ON >/dev/null
-    cmake --build build -j "$jobs" --target bench_startup bench_print bench_journal
+    cmake --build build -j "$jobs" --target bench_startup bench_print bench_journal bench_service
     export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-    figures='build/bench/bench_startup && build/bench/bench_print && build/bench/bench_journal'
+    figures='build/bench/bench_startup && build/bench/bench_print && build/bench/bench_journal &&
+        build/service/bench_service --beside-nginx'
     if [ -n "$DISPLAY" ]; then
         sh -c "$figures"
     else

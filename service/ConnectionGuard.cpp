@@ -6,72 +6,91 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace {
+
+qint64 nowNs() {
+    // One clock for all connections, fine enough to order a burst of them.
+    return QDeadlineTimer::current().deadlineNSecs();
+}
+
+} // namespace
+
+// The deadlines of one connection are kept as times and checked by a
+// repeating timer a few times per time-out, rather than by timers restarted
+// on every request and answer, which cost more than the rest of a request.
+// A deadline is thus met a quarter of its time-out late at most.
 class ConnectionWatch : public QObject {
 public:
     ConnectionWatch(QTcpSocket* socket, QString client, const ConnectionLimits& limits)
         : QObject(socket), m_socket(socket), m_client(std::move(client)), m_limits(limits) {
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(limits.idleTimeoutMs);
-        connect(&m_idle, &QTimer::timeout, socket, &QAbstractSocket::abort);
-        m_head.setSingleShot(true);
-        m_head.setInterval(limits.headerTimeoutMs);
-        connect(&m_head, &QTimer::timeout, socket, &QAbstractSocket::abort);
-        connect(socket, &QIODevice::readyRead, this, [this, socket] {
-            // Unread bytes are counted again on the next signal; that only errs
-            // towards closing early, after far more than any request needs.
-            m_received += socket->bytesAvailable();
-            if (m_received > m_limits.maxRequestBytes) {
-                // After the HTTP server's own handler has run on this signal.
-                QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
-                return;
-            }
-            m_idle.start();
-        });
+        m_check.setInterval(qMax(10, qMin(limits.idleTimeoutMs, limits.headerTimeoutMs) / 4));
+        connect(&m_check, &QTimer::timeout, this, &ConnectionWatch::check);
         connect(socket, &QIODevice::bytesWritten, this, [this, socket] {
-            m_idle.start();
+            m_lastActivity = nowNs();
             // The head deadline of the next request starts once the last
             // answer has left, not while a slow reader still takes it in.
-            if (m_waitingForHead && !m_head.isActive() && socket->bytesToWrite() == 0)
-                startHeadDeadline();
+            if (m_answeredUnsent && socket->bytesToWrite() == 0)
+                startHeadDeadline(m_lastActivity);
         });
-        m_idle.start();
-        startHeadDeadline();
+        m_lastActivity = nowNs();
+        startHeadDeadline(m_lastActivity);
+        m_check.start();
     }
 
+    void received(qint64 bytes) {
+        m_lastActivity = nowNs();
+        m_received += bytes;
+        if (m_received > m_limits.maxRequestBytes) {
+            // After whoever is reading the socket has returned.
+            QMetaObject::invokeMethod(m_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
+        }
+    }
     void requestReceived() {
         // Bytes of later requests that came in the same read are already counted;
         // that only errs towards closing early, well past any honest request.
         m_received = 0;
         m_waitingForHead = false;
-        m_head.stop();
+        m_answeredUnsent = false;
     }
     void answered() {
-        m_waitingForHead = true;
+        m_lastActivity = nowNs();
         if (m_socket->bytesToWrite() == 0)
-            startHeadDeadline();
+            startHeadDeadline(nowNs());
+        else
+            m_answeredUnsent = true;
     }
     // Since when the connection has waited for a request head; -1 while it is
     // busy with a request or still sending an answer.
-    qint64 waitingSince() const { return m_head.isActive() ? m_headStart : -1; }
+    qint64 waitingSince() const { return m_waitingForHead ? m_headStart : -1; }
     QTcpSocket* socket() const { return m_socket; }
     const QString& client() const { return m_client; }
 
 private:
-    void startHeadDeadline() {
+    void startHeadDeadline(qint64 now) {
         m_waitingForHead = true;
-        // One clock for all connections, fine enough to order a burst of them.
-        m_headStart = QDeadlineTimer::current().deadlineNSecs();
-        m_head.start();
+        m_answeredUnsent = false;
+        m_headStart = now;
+    }
+    void check() {
+        const qint64 now = nowNs();
+        const bool headLate =
+            m_waitingForHead && now - m_headStart >= qint64(m_limits.headerTimeoutMs) * 1000000;
+        const bool idle = now - m_lastActivity >= qint64(m_limits.idleTimeoutMs) * 1000000;
+        if (headLate || idle) {
+            m_check.stop();
+            m_socket->abort();
+        }
     }
 
     QTcpSocket* m_socket;
     QString m_client;
     ConnectionLimits m_limits;
-    QTimer m_idle;
-    QTimer m_head;
+    QTimer m_check;
     qint64 m_headStart = 0;
+    qint64 m_lastActivity = 0;
     qint64 m_received = 0;
     bool m_waitingForHead = true;
+    bool m_answeredUnsent = false;
 };
 
 ConnectionGuard::ConnectionGuard(const ConnectionLimits& limits, QObject* parent)
@@ -107,6 +126,11 @@ void ConnectionGuard::release(QTcpSocket* socket) {
     auto it = m_perClient.find(client);
     if (it != m_perClient.end() && --*it <= 0)
         m_perClient.erase(it);
+}
+
+void ConnectionGuard::received(QTcpSocket* socket, qint64 bytes) {
+    if (ConnectionWatch* watch = m_watches.value(socket))
+        watch->received(bytes);
 }
 
 void ConnectionGuard::requestReceived(QTcpSocket* socket) {

@@ -34,6 +34,9 @@ public:
 
     // Starts watching the socket; false (and nothing watched) when it is over the limits.
     bool admit(QTcpSocket* socket);
+    // Bytes read from the socket: too many since the last whole request
+    // close it, and they keep it from counting as idle.
+    void received(QTcpSocket* socket, qint64 bytes);
     // A whole request has arrived on the socket: the size limit starts afresh
     // and the head deadline stops until its answers are out.
     void requestReceived(QTcpSocket* socket);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QUrlQuery>
 
@@ -19,6 +20,8 @@ struct DocumentQuery {
 // register knows and a number of 1 to 20 ASCII letters and digits. Anything
 // else is refused here so that it never reaches the register.
 std::optional<DocumentQuery> documentQueryFrom(const QUrlQuery& query);
+// The same from the query part of a request as sent (percent-encoded).
+std::optional<DocumentQuery> documentQueryFrom(QByteArrayView encodedQuery);
 
 // Czech name of the document kind for a type code; empty for an unknown code.
 QString documentKindName(const QString& type);

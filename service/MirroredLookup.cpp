@@ -2,6 +2,24 @@
 
 #include <QPointer>
 
+#include <charconv>
+
+QString MirroredLookup::sinceText(QDate date) {
+    // As QDate::toString("d.M.yyyy") writes it, at a tenth of its cost: it is
+    // on the way of every listed document the copy answers for.
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
+        return date.toString(QStringLiteral("d.M.yyyy"));
+    char text[16];
+    char* p = std::to_chars(text, text + 2, date.day()).ptr;
+    *p++ = '.';
+    p = std::to_chars(p, p + 2, date.month()).ptr;
+    *p++ = '.';
+    const int year = date.year();
+    for (int divisor = 1000; divisor > 0; divisor /= 10)
+        *p++ = char('0' + year / divisor % 10);
+    return QString::fromLatin1(text, p - text);
+}
+
 MirroredLookup::MirroredLookup(RegisterLookup* lookup, const RegisterMirror::Settings& mirror,
                                QObject* parent)
     : QObject(parent), m_lookup(lookup) {
@@ -19,7 +37,7 @@ RegisterAnswer MirroredLookup::fromCopy(const RegisterCopy& copy, const Register
     answer.outcome = look.verdict == RegisterCopy::Verdict::Listed ? RegisterAnswer::Outcome::Listed
                                                                    : RegisterAnswer::Outcome::NotListed;
     if (answer.outcome == RegisterAnswer::Outcome::Listed)
-        answer.listedSince = look.since.toString(QStringLiteral("d.M.yyyy"));
+        answer.listedSince = sinceText(look.since);
     answer.source = RegisterAnswer::Source::Copy;
     answer.copyDate = copy.day();
     return answer;

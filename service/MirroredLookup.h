@@ -26,6 +26,9 @@ public:
     qint64 copyAnswers() const { return m_copyAnswers; }
     QStringList status() const;
 
+    // A date as the register writes it: "3.2.2023".
+    static QString sinceText(QDate date);
+
 private:
     static RegisterAnswer fromCopy(const RegisterCopy& copy, const RegisterCopy::Look& look);
 

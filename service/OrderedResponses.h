@@ -1,20 +1,20 @@
 #pragma once
 
+#include "HttpProtocol.h"
+
 #include <QByteArray>
 #include <QHash>
-#include <QHttpServerResponder>
 #include <QList>
 #include <QObject>
 #include <QPair>
 
 #include <deque>
-#include <memory>
 #include <unordered_map>
 
 class QTcpSocket;
 
 struct Reply {
-    QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok;
+    HttpStatus status = HttpStatus::Ok;
     QByteArray contentType;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -23,7 +23,8 @@ struct Reply {
 // Answers on one connection go out in the order the requests came, even when
 // a later request is answered before an earlier one waiting for the register.
 // A connection that closes takes its unanswered requests with it; answers
-// that come afterwards are dropped.
+// that come afterwards are dropped. An answer marked to close the connection
+// closes it once written.
 class OrderedResponses : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +34,7 @@ public:
     explicit OrderedResponses(QObject* parent = nullptr);
 
     // 0 when the connection already has too many requests waiting (it is then closed).
-    Ticket enqueue(QTcpSocket* socket, QHttpServerResponder&& responder, bool headOnly);
+    Ticket enqueue(QTcpSocket* socket, bool headOnly, HttpConnectionMode mode);
     void answer(Ticket ticket, const Reply& reply);
     int waiting() const { return static_cast<int>(m_connectionOf.size()); }
 
@@ -44,15 +45,18 @@ Q_SIGNALS:
 private:
     struct Slot {
         Ticket ticket = 0;
-        std::unique_ptr<QHttpServerResponder> responder;
         bool headOnly = false;
+        HttpConnectionMode mode = HttpConnectionMode::KeepAlive;
         bool ready = false;
-        Reply reply;
+        QByteArray bytes;
+    };
+    struct Queue {
+        bool plain = true; // not TLS: answers may go straight to the system
+        std::deque<Slot> pending;
     };
     void flush(QTcpSocket* socket);
-    static void send(QHttpServerResponder& responder, const Reply& reply, bool headOnly);
 
     Ticket m_next = 1;
-    std::unordered_map<QTcpSocket*, std::deque<Slot>> m_queues;
+    std::unordered_map<QTcpSocket*, Queue> m_queues;
     QHash<Ticket, QTcpSocket*> m_connectionOf;
 };

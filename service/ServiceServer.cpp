@@ -3,14 +3,14 @@
 #include "Pages.h"
 
 #include <QFile>
-#include <QHttpServerRequest>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpSocket>
+#include <QUrlQuery>
 
 namespace {
 
-using Status = QHttpServerResponder::StatusCode;
+using Status = HttpStatus;
 
 RegisterLookup::Settings lookupSettings(const ServiceOptions& options) {
     RegisterLookup::Settings settings;
@@ -37,21 +37,32 @@ ConnectionLimits connectionLimits(const ServiceOptions& options) {
 }
 
 Reply htmlReply(const QByteArray& html, Status status = Status::Ok) {
-    Reply reply;
+    static const Reply shared = [] {
+        Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.headers = {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-cache"}};
+        return reply;
+    }();
+    Reply reply = shared;
     reply.status = status;
-    reply.contentType = "text/html; charset=utf-8";
     reply.body = html;
-    reply.headers = {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
-                     {"X-Content-Type-Options", "nosniff"},
-                     {"Cache-Control", "no-cache"}};
     return reply;
 }
 
 Reply digitReply(char digit) {
-    Reply reply;
-    reply.contentType = "text/plain";
-    reply.body = QByteArray(1, digit);
-    reply.headers = {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+    // Shared, not built anew: the answer most asked for.
+    static const Reply shared = [] {
+        Reply reply;
+        reply.contentType = "text/plain";
+        reply.headers = {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+        return reply;
+    }();
+    static const char digits[] = "0123456789";
+    Reply reply = shared;
+    reply.body = digit >= '0' && digit <= '9' ? QByteArray::fromRawData(digits + (digit - '0'), 1)
+                                              : QByteArray(1, digit);
     return reply;
 }
 
@@ -99,14 +110,99 @@ bool loadTls(const ServiceOptions& options, QSslConfiguration* configuration, QS
     return true;
 }
 
+HttpRequestReader::Limits readerLimits(const ConnectionLimits& limits) {
+    HttpRequestReader::Limits reader;
+    reader.maxHeadBytes = qsizetype(qMax<qint64>(1024, limits.maxRequestBytes));
+    reader.maxBodyBytes = limits.maxRequestBytes;
+    return reader;
+}
+
+// The path as the routes spell it: percent escapes decoded, UTF-8.
+QString decodedPath(QByteArrayView path) {
+    if (!path.contains('%'))
+        return QString::fromLatin1(path); // the reader lets only printable ASCII through
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(path.toByteArray()));
+}
+
 } // namespace
 
+// One client connection: takes in whatever the socket has in one read and
+// hands on each whole request. After a request that ends the connection, or
+// input that is not HTTP, the rest of what the client sends is dropped.
+class HttpConnection : public QObject {
+public:
+    static constexpr qint64 kReadChunk = 4096;
+
+    HttpConnection(QTcpSocket* socket, ServiceServer* server, const HttpRequestReader::Limits& limits)
+        : QObject(socket), m_socket(socket), m_server(server), m_reader(limits),
+          m_client(clientKey(socket->peerAddress())) {
+        connect(socket, &QIODevice::readyRead, this, &HttpConnection::read);
+        // Bytes may have come with the connection (after a TLS handshake)
+        // before anyone listened for them.
+        if (socket->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(this, &HttpConnection::read, Qt::QueuedConnection);
+    }
+    QTcpSocket* socket() const { return m_socket; }
+    const QString& client() const { return m_client; }
+
+private:
+    void read() {
+        // The socket has read what the system had; all of it is taken now,
+        // since no signal would come for it again.
+        for (;;) {
+            qint64 got = 0;
+            if (m_done) {
+                char dropped[kReadChunk];
+                got = m_socket->read(dropped, kReadChunk);
+            } else {
+                got = m_socket->read(m_reader.reserve(kReadChunk), kReadChunk);
+                m_reader.commit(qsizetype(qMax<qint64>(0, got)));
+            }
+            if (got <= 0)
+                return;
+            m_server->m_guard.received(m_socket, got);
+            if (!m_done)
+                takeRequests();
+            if (got < kReadChunk)
+                return;
+        }
+    }
+    void takeRequests() {
+        HttpRequest request;
+        while (!m_done && m_socket->state() == QAbstractSocket::ConnectedState) {
+            switch (m_reader.next(&request)) {
+            case HttpRequestReader::Result::NeedMore:
+                return;
+            case HttpRequestReader::Result::Request:
+                m_done = !request.keepAlive;
+                m_server->handle(*this, request);
+                break;
+            case HttpRequestReader::Result::Failed:
+                m_done = true;
+                m_server->refuse(*this, m_reader.failure());
+                return;
+            }
+        }
+    }
+
+    QTcpSocket* m_socket;
+    ServiceServer* m_server;
+    HttpRequestReader m_reader;
+    QString m_client;
+    bool m_done = false;
+};
+
 ServiceServer::ServiceServer(const ServiceOptions& options, QObject* parent)
-    : QAbstractHttpServer(parent), m_options(options), m_site(options.installerFiles),
-      m_lookup(lookupSettings(options)), m_check(&m_lookup, mirrorSettings(options)),
-      m_limiter(options.ratePerSecond, options.burst), m_guard(connectionLimits(options)) {
+    : QObject(parent), m_options(options), m_site(options.installerFiles), m_lookup(lookupSettings(options)),
+      m_check(&m_lookup, mirrorSettings(options)), m_limiter(options.ratePerSecond, options.burst),
+      m_guard(connectionLimits(options)) {
     m_clock.start();
     connect(&m_responses, &OrderedResponses::allAnswered, &m_guard, &ConnectionGuard::answered);
+}
+
+ServiceServer::~ServiceServer() {
+    // Its connections go before the guard and the queues that watch them.
+    delete m_server;
 }
 
 bool ServiceServer::start(QString* error) {
@@ -128,32 +224,50 @@ bool ServiceServer::start(QString* error) {
         return false;
     }
     m_port = server->serverPort();
-    bind(server);
+    m_server = server;
+    // Also for TLS connections, which become pending after their handshake.
+    connect(server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection())
+            serve(socket);
+    });
     m_check.start();
     return true;
 }
 
-QString ServiceServer::clientOf(const QHttpServerRequest& request) const {
-    const QHostAddress peer = request.remoteAddress();
-    if (m_options.trustForwarded && peer.isLoopback()) {
-        // The proxy appends the address it saw; anything before it came from the client.
-        const QList<QByteArray> hops = request.value("X-Forwarded-For").split(',');
-        QHostAddress forwarded;
-        if (forwarded.setAddress(QString::fromLatin1(hops.last().trimmed())))
-            return clientKey(forwarded);
-    }
-    return clientKey(peer);
+void ServiceServer::serve(QTcpSocket* socket) {
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    // Owned by the socket.
+    new HttpConnection(socket, this, readerLimits(m_guard.limits()));
 }
 
-bool ServiceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    m_guard.requestReceived(socket);
-    const auto method = request.method();
-    const bool head = method == QHttpServerRequest::Method::Head;
-    const OrderedResponses::Ticket ticket = m_responses.enqueue(socket, makeResponder(request, socket), head);
-    if (ticket == 0)
-        return true;
+QString ServiceServer::clientOf(const HttpConnection& connection, const HttpRequest& request) const {
+    if (m_options.trustForwarded && connection.socket()->peerAddress().isLoopback()) {
+        // The proxy appends the address it saw, to the last such header;
+        // anything before it came from the client.
+        QByteArray forwardedFor;
+        for (const auto& header : request.headers) {
+            if (header.first.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0)
+                forwardedFor = header.second.toByteArray();
+        }
+        QHostAddress forwarded;
+        if (forwarded.setAddress(QString::fromLatin1(forwardedFor.split(',').last().trimmed())))
+            return clientKey(forwarded);
+    }
+    return connection.client();
+}
 
-    const QString client = clientOf(request);
+void ServiceServer::handle(const HttpConnection& connection, const HttpRequest& request) {
+    QTcpSocket* socket = connection.socket();
+    m_guard.requestReceived(socket);
+    const bool head = request.method == "HEAD";
+    const HttpConnectionMode mode = !request.keepAlive          ? HttpConnectionMode::Close
+                                    : request.minorVersion == 0 ? HttpConnectionMode::KeepAliveHttp10
+                                                                : HttpConnectionMode::KeepAlive;
+    const OrderedResponses::Ticket ticket = m_responses.enqueue(socket, head, mode);
+    if (ticket == 0)
+        return;
+
+    const QString client = clientOf(connection, request);
     const qint64 now = m_clock.elapsed();
     if (!m_limiter.allow(client, now)) {
         Reply reply;
@@ -163,25 +277,43 @@ bool ServiceServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         reply.headers = {{"Retry-After", QByteArray::number(m_limiter.retryAfterSeconds(client, now))},
                          {"Cache-Control", "no-store"}};
         m_responses.answer(ticket, reply);
-        return true;
+        return;
     }
-    if (method != QHttpServerRequest::Method::Get && !head) {
+    if (request.method != "GET" && !head) {
         Reply reply = htmlReply(Pages::methodNotAllowed(), Status::MethodNotAllowed);
         reply.headers.append(qMakePair(QByteArray("Allow"), QByteArray("GET, HEAD")));
         m_responses.answer(ticket, reply);
-        return true;
+        return;
     }
-    dispatch(ticket, request.url().path(), request.query());
-    return true;
+    dispatch(ticket, decodedPath(request.path), request.query);
 }
 
-void ServiceServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    const auto ticket = m_responses.enqueue(socket, makeResponder(request, socket), false);
-    if (ticket != 0)
-        m_responses.answer(ticket, htmlReply(Pages::notFound(), Status::NotFound));
+void ServiceServer::refuse(const HttpConnection& connection, HttpStatus status) {
+    const auto ticket = m_responses.enqueue(connection.socket(), false, HttpConnectionMode::Close);
+    if (ticket == 0)
+        return;
+    Reply reply;
+    reply.status = status;
+    reply.contentType = "text/plain; charset=utf-8";
+    switch (status) {
+    case Status::PayloadTooLarge:
+    case Status::UriTooLong:
+    case Status::RequestHeaderFieldsTooLarge:
+        reply.body = QStringLiteral("Požadavek je příliš dlouhý.\n").toUtf8();
+        break;
+    case Status::NotImplemented:
+    case Status::HttpVersionNotSupported:
+        reply.body = QStringLiteral("Tento druh požadavku služba nepodporuje.\n").toUtf8();
+        break;
+    default:
+        reply.body = QStringLiteral("Chybný požadavek.\n").toUtf8();
+        break;
+    }
+    reply.headers = {{"Cache-Control", "no-store"}};
+    m_responses.answer(ticket, reply);
 }
 
-void ServiceServer::dispatch(OrderedResponses::Ticket ticket, const QString& path, const QUrlQuery& query) {
+void ServiceServer::dispatch(OrderedResponses::Ticket ticket, const QString& path, QByteArrayView query) {
     auto is = [&path](QLatin1String route) {
         // Both with and without the closing slash.
         return path == route || (route.endsWith(u'/') && path == route.chopped(1));
@@ -223,10 +355,12 @@ void ServiceServer::dispatch(OrderedResponses::Ticket ticket, const QString& pat
     }
 }
 
-void ServiceServer::answerDocument(OrderedResponses::Ticket ticket, const QUrlQuery& query, bool page) {
+void ServiceServer::answerDocument(OrderedResponses::Ticket ticket, QByteArrayView query, bool page) {
     const auto document = documentQueryFrom(query);
     if (!document) {
-        m_responses.answer(ticket, page ? htmlReply(Pages::unsupportedQuery(query)) : digitReply('0'));
+        m_responses.answer(ticket,
+                           page ? htmlReply(Pages::unsupportedQuery(QUrlQuery(QString::fromLatin1(query))))
+                                : digitReply('0'));
         return;
     }
     m_check.check(*document, [this, ticket, page, document = *document](const RegisterAnswer& answer) {

@@ -8,15 +8,19 @@
 #include "ServiceOptions.h"
 #include "SiteContent.h"
 
-#include <QAbstractHttpServer>
 #include <QElapsedTimer>
+#include <QObject>
+
+struct HttpRequest;
+class HttpConnection;
 
 // The maker's web service: the document check against the register of invalid
 // documents, its result page and the help pages.
-class ServiceServer : public QAbstractHttpServer {
+class ServiceServer : public QObject {
     Q_OBJECT
 public:
     explicit ServiceServer(const ServiceOptions& options, QObject* parent = nullptr);
+    ~ServiceServer() override;
 
     // Listens on the configured address and port (TLS when a certificate is given).
     bool start(QString* error);
@@ -26,14 +30,15 @@ public:
     MirroredLookup& mirroredLookup() { return m_check; }
     const ConnectionGuard& guard() const { return m_guard; }
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
 private:
-    QString clientOf(const QHttpServerRequest& request) const;
-    void dispatch(OrderedResponses::Ticket ticket, const QString& path, const QUrlQuery& query);
-    void answerDocument(OrderedResponses::Ticket ticket, const QUrlQuery& query, bool page);
+    friend class HttpConnection;
+    void serve(QTcpSocket* socket);
+    void handle(const HttpConnection& connection, const HttpRequest& request);
+    void refuse(const HttpConnection& connection, HttpStatus status);
+    QString clientOf(const HttpConnection& connection, const HttpRequest& request) const;
+    // `query` as sent, percent-encoded.
+    void dispatch(OrderedResponses::Ticket ticket, const QString& path, QByteArrayView query);
+    void answerDocument(OrderedResponses::Ticket ticket, QByteArrayView query, bool page);
 
     ServiceOptions m_options;
     SiteContent m_site;
@@ -43,5 +48,6 @@ private:
     ConnectionGuard m_guard;
     OrderedResponses m_responses;
     QElapsedTimer m_clock;
+    GuardedTcpServer* m_server = nullptr;
     quint16 m_port = 0;
 };

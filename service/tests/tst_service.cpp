@@ -1,5 +1,6 @@
 #include "AnswerCache.h"
 #include "DocumentQuery.h"
+#include "MirroredLookup.h"
 #include "Pages.h"
 #include "RateLimiter.h"
 #include "RegisterAnswer.h"
@@ -694,6 +695,169 @@ private slots:
         const qsizetype firstBody = text.indexOf("\r\n\r\n") + 4;
         QCOMPARE(text.mid(firstBody, 1), QByteArray("1"));
         QVERIFY(text.endsWith("\r\n\r\n0"));
+    }
+
+    // Input that is not a request is answered with a status and the
+    // connection closed, after the answer to a good request before it.
+    void malformedRequestIsAnsweredAndClosed_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::newRow("words") << QByteArray("GARBAGE\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request\r\n");
+        QTest::newRow("header without colon")
+            << QByteArray("GET / HTTP/1.1\r\nHost x\r\n\r\n") << QByteArray("HTTP/1.1 400 Bad Request\r\n");
+        QTest::newRow("bare LF smuggling a length")
+            << QByteArray("GET / HTTP/1.1\r\nX: 1\nContent-Length: 5\r\n\r\n")
+            << QByteArray("HTTP/1.1 400 Bad Request\r\n");
+        QTest::newRow("version 2.0") << QByteArray("GET / HTTP/2.0\r\n\r\n")
+                                     << QByteArray("HTTP/1.1 505 HTTP Version Not Supported\r\n");
+        QTest::newRow("chunked body")
+            << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+            << QByteArray("HTTP/1.1 501 Not Implemented\r\n");
+        QTest::newRow("body over the limit") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 70000\r\n\r\n")
+                                             << QByteArray("HTTP/1.1 413 Payload Too Large\r\n");
+        QTest::newRow("head over the limit")
+            << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'b') + "\r\n\r\n")
+            << QByteArray("HTTP/1.1 431 Request Header Fields Too Large\r\n");
+    }
+    void malformedRequestIsAnsweredAndClosed() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, statusLine);
+        const QByteArray good = "GET /overeni-dokladu/simple/?number=&type=0 HTTP/1.1\r\nHost: x\r\n\r\n";
+        const RawExchange exchange = rawExchange(m_service->port(), good + bytes + good, 1000);
+        QVERIFY(exchange.closedByService);
+        const QByteArray& text = exchange.received;
+        QVERIFY2(text.startsWith("HTTP/1.1 200 OK\r\n"), text.left(60).constData());
+        const qsizetype second = text.indexOf("HTTP/1.1 ", 1);
+        QVERIFY2(second > 0, text.constData());
+        QCOMPARE(text.mid(second, statusLine.size()), statusLine);
+        QVERIFY(text.indexOf("Connection: close\r\n", second) > 0);
+        // Nothing after the bad request is taken as a request.
+        QCOMPARE(text.count("HTTP/1.1 "), 2);
+        verifyStillServing();
+    }
+
+    // Who ends the connection: HTTP/1.1 keeps it unless the client says
+    // close, HTTP/1.0 closes it unless the client asks to keep it.
+    void connectionKeptOrClosed_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QByteArray>("connectionHeader"); // in the answer; empty: none
+        const QByteArray path = "GET /overeni-dokladu/simple/?number=&type=0 ";
+        QTest::newRow("HTTP/1.1") << path + "HTTP/1.1\r\nHost: x\r\n\r\n" << false << QByteArray();
+        QTest::newRow("HTTP/1.1, close") << path + "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"
+                                         << true << QByteArray("Connection: close");
+        QTest::newRow("HTTP/1.0") << path + "HTTP/1.0\r\n\r\n" << true << QByteArray("Connection: close");
+        QTest::newRow("HTTP/1.0, keep-alive") << path + "HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"
+                                              << false << QByteArray("Connection: keep-alive");
+    }
+    void connectionKeptOrClosed() {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, connectionHeader);
+        // The same request twice in one write: after a closing answer the second gets none.
+        const RawExchange exchange = rawExchange(m_service->port(), request + request, 600);
+        QCOMPARE(exchange.closedByService, closed);
+        QCOMPARE(exchange.received.count("HTTP/1.1 200 OK\r\n"), closed ? 1 : 2);
+        QVERIFY(exchange.received.endsWith("\r\n\r\n0"));
+        if (connectionHeader.isEmpty())
+            QVERIFY(!exchange.received.contains("Connection:"));
+        else
+            QVERIFY(exchange.received.contains(connectionHeader + "\r\n"));
+    }
+
+    // Many requests in one write, of several kinds, answered in their order.
+    void manyPipelinedRequestsInOneWrite() {
+        QByteArray requests;
+        QList<QByteArray> expected;
+        for (int i = 0; i < 150; ++i) {
+            switch (i % 3) {
+            case 0:
+                requests += "GET /overeni-dokladu/simple/?number=&type=0 HTTP/1.1\r\nHost: x\r\n\r\n";
+                expected << "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+                break;
+            case 1:
+                requests += "GET /nikde/" + QByteArray::number(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+                expected << "HTTP/1.1 404 Not Found\r\n";
+                break;
+            default:
+                requests += "HEAD /stav/ HTTP/1.1\r\nHost: x\r\n\r\n";
+                expected << "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n";
+                break;
+            }
+        }
+        const RawExchange exchange = rawExchange(m_service->port(), requests, 1500);
+        QVERIFY(!exchange.closedByService);
+        const QByteArray& text = exchange.received;
+        qsizetype at = 0;
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY2(text.mid(at, expected[i].size()) == expected[i], qPrintable(QString::number(i)));
+            // The next answer starts after this one's head and body.
+            const qsizetype headEnd = text.indexOf("\r\n\r\n", at);
+            const qsizetype lengthAt = text.indexOf("Content-Length: ", at);
+            QVERIFY(headEnd > 0 && lengthAt > 0 && lengthAt < headEnd);
+            const qsizetype length =
+                text.mid(lengthAt + 16, text.indexOf("\r\n", lengthAt) - lengthAt - 16).toLongLong();
+            at = headEnd + 4 + (i % 3 == 2 ? 0 : length);
+        }
+        QCOMPARE(at, text.size());
+    }
+
+    // The document query read from the request as sent agrees with Qt's
+    // reading of it, escapes or not.
+    void encodedQueryReadsAsUrlQuery_data() {
+        QTest::addColumn<QByteArray>("query");
+        for (const char* query : {"number=123456&type=0",
+                                  "type=4&number=AB12",
+                                  "number=123456",
+                                  "type=0",
+                                  "",
+                                  "number=&type=0",
+                                  "number=123456&type=",
+                                  "number=123456&type=1",
+                                  "number=123456&type=00",
+                                  "number=1&number=2&type=0",
+                                  "number=1&type=0&type=0",
+                                  "number&type=0",
+                                  "number=1=2&type=0",
+                                  "&&number=7&&type=5&&",
+                                  "Number=1&type=0",
+                                  "number=123+456&type=0",
+                                  "number=123456789012345678901&type=0",
+                                  "number=12345678901234567890&type=0",
+                                  "number=%31%32&type=%30",
+                                  "num%62er=12&type=0",
+                                  "number=12%G1&type=0",
+                                  "number=12%00&type=0",
+                                  "number=%C4%8CR1&type=0",
+                                  "number=1%26type%3D0",
+                                  "x=1&number=55&y&type=5"})
+            QTest::newRow(query) << QByteArray(query);
+    }
+    void encodedQueryReadsAsUrlQuery() {
+        QFETCH(QByteArray, query);
+        const auto direct = documentQueryFrom(QByteArrayView(query));
+        const auto viaQt = documentQueryFrom(QUrlQuery(QString::fromLatin1(query)));
+        QCOMPARE(direct.has_value(), viaQt.has_value());
+        if (direct) {
+            QCOMPARE(direct->number, viaQt->number);
+            QCOMPARE(direct->type, viaQt->type);
+        }
+    }
+
+    void sinceTextAsTheRegisterWritesIt_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("one digit each") << QDate(2023, 2, 3);
+        QTest::newRow("two digits each") << QDate(1999, 12, 31);
+        QTest::newRow("new year") << QDate(2000, 1, 1);
+        QTest::newRow("short year") << QDate(987, 10, 5);
+        QTest::newRow("year one") << QDate(1, 1, 9);
+        QTest::newRow("far future") << QDate(12345, 6, 7);
+        QTest::newRow("before the common era") << QDate(-44, 3, 15);
+        QTest::newRow("invalid") << QDate();
+    }
+    void sinceTextAsTheRegisterWritesIt() {
+        QFETCH(QDate, date);
+        QCOMPARE(MirroredLookup::sinceText(date), date.toString(QStringLiteral("d.M.yyyy")));
     }
 
     void clientGoneBeforeTheRegisterAnswers() {
