@@ -737,25 +737,36 @@ Journal::Earlier Journal::earlierIssue(const QString& counter, int number, int y
         return earlier;
     }
     return retrying(QStringLiteral("Čtení deníku čeká."), [&] {
-        QSqlQuery q(QSqlDatabase::database(m_connection));
-        q.prepare(QStringLiteral("SELECT MIN(CASE WHEN rok = ? THEN cislo END), "
-                                 "MAX(CASE WHEN rok = ? THEN cislo END), MAX(rok), COUNT(*) FROM vydana "
-                                 "WHERE citac = ? AND stav IN %1")
-                      .arg(kIssuedStates));
-        q.addBindValue(year);
-        q.addBindValue(year);
-        q.addBindValue(counter);
-        if (!q.exec() || !q.next())
-            fail(m_path, q.lastError(), Access::Read);
+        // Each question walks the (counter, year, number) index from one end
+        // and stops at the first issued row, so its cost does not grow with
+        // the sequence's length.
+        const QSqlDatabase db = QSqlDatabase::database(m_connection);
+        const auto first = [&](const QString& order, const QVariantList& values) -> QVariant {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(
+                QStringLiteral("SELECT %1 FROM vydana WHERE citac = ?%2 AND +stav IN %3 ORDER BY %4 LIMIT 1")
+                    .arg(order.section(u' ', 0, 0),
+                         values.size() > 1 ? QStringLiteral(" AND rok = ?") : QString(), kIssuedStates,
+                         order));
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            if (!q.exec())
+                fail(m_path, q.lastError(), Access::Read);
+            return q.next() ? q.value(0) : QVariant();
+        };
         Earlier known = earlier;
-        if (q.value(3).toInt() == 0)
+        const QVariant latestYear = first(QStringLiteral("rok DESC"), {counter});
+        if (latestYear.isNull())
             return known; // nothing known of this sequence
-        if (!q.value(0).isNull()) {
+        const QVariant lowest = first(QStringLiteral("cislo ASC"), {counter, year});
+        if (!lowest.isNull()) {
             // Between numbers it holds, the journal has seen every issue; above
             // the highest, rows may have been lost (the counter then tells).
-            if (number > q.value(0).toInt() && number < q.value(1).toInt())
+            const QVariant highest = first(QStringLiteral("cislo DESC"), {counter, year});
+            if (number > lowest.toInt() && number < highest.toInt())
                 known.knowledge = Knowledge::NotIssued;
-        } else if (year > q.value(2).toInt()) {
+        } else if (year > latestYear.toInt()) {
             known.knowledge = Knowledge::NotIssued;
             known.newYear = true;
         }
