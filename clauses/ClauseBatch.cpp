@@ -233,14 +233,20 @@ void ClauseBatch::rollBack(const QList<Change>& changes) {
     transaction.commit();
 }
 
-BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, Mode mode,
-                              BatchListener* listener) {
-    if (kindOf(gathered) != m_kind)
-        throw std::invalid_argument("particulars of another clause kind");
+// What every batch reports, whatever becomes of it.
+BatchSummary ClauseBatch::started() const {
     BatchSummary summary;
     summary.kind = m_kind;
     summary.positions = m_marked;
     summary.numbers = m_numbers;
+    return summary;
+}
+
+BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, Mode mode,
+                              BatchListener* listener) {
+    if (kindOf(gathered) != m_kind)
+        throw std::invalid_argument("particulars of another clause kind");
+    BatchSummary summary = started();
     if (m_marked.isEmpty())
         return summary;
     const ClauseParticulars particulars = withSettings(gathered, summary);
@@ -260,10 +266,7 @@ BatchSummary ClauseBatch::run(SheetJob& job, const ClauseParticulars& gathered, 
 BatchSummary ClauseBatch::print(SheetJob& job, const DrawnSheet& sheet, BatchListener* listener) {
     if (sheet.summary.kind != m_kind || sheet.summary.positions != m_marked)
         throw std::invalid_argument("a sheet of another batch");
-    BatchSummary summary;
-    summary.kind = m_kind;
-    summary.positions = m_marked;
-    summary.numbers = m_numbers;
+    BatchSummary summary = started();
     if (m_marked.isEmpty())
         return summary;
     // The particulars as the sheet shows them: what the clerk was asked about is what prints.

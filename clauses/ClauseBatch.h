@@ -164,6 +164,8 @@ private:
     ClauseParticulars withSettings(const ClauseParticulars& gathered, BatchSummary& summary);
     QList<Change> store(BatchSummary& summary, const ClauseParticulars& particulars, BatchListener* listener);
     void rollBack(const QList<Change>& changes);
+    // The summary every batch begins with: its kind, positions and numbers.
+    BatchSummary started() const;
     // Stores the numbers, then prints: the sheet replayed when it shows them, else drawn anew.
     BatchSummary issueAndPrint(SheetJob& job, const ClauseParticulars& particulars, BatchSummary summary,
                                BatchListener* listener, const DrawnSheet* sheet);

@@ -49,11 +49,24 @@ void JournalModel::reloadNow(const QString& filter) {
     QList<JournalEntry> rows = m_journal().entries(filter, 0, kPage);
     m_ticket = 0; // what the other thread still reads is out of date
     m_loading = m_fetching = false;
+    showFirstPage(filter, std::move(rows));
+}
+
+void JournalModel::showFirstPage(const QString& filter, QList<JournalEntry> rows) {
     beginResetModel();
     m_filter = filter;
     m_more = rows.size() == kPage;
     m_rows = std::move(rows);
     endResetModel();
+}
+
+void JournalModel::appendPage(const QList<JournalEntry>& rows) {
+    m_more = rows.size() == kPage;
+    if (rows.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows << rows;
+    endInsertRows();
 }
 
 void JournalModel::take(quint64 ticket, const QList<JournalEntry>& rows, const QString& error) {
@@ -67,20 +80,10 @@ void JournalModel::take(quint64 ticket, const QList<JournalEntry>& rows, const Q
         emit failed(error);
         return;
     }
-    if (first) {
-        beginResetModel();
-        m_filter = m_loadingFilter;
-        m_more = rows.size() == kPage;
-        m_rows = rows;
-        endResetModel();
-        return;
-    }
-    m_more = rows.size() == kPage;
-    if (rows.isEmpty())
-        return;
-    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows << rows;
-    endInsertRows();
+    if (first)
+        showFirstPage(m_loadingFilter, rows);
+    else
+        appendPage(rows);
 }
 
 bool JournalModel::canFetchMore(const QModelIndex& parent) const {
@@ -102,12 +105,7 @@ void JournalModel::fetchMore(const QModelIndex& parent) {
         m_more = false; // the table stays as it is; the next reload reports the error
         return;
     }
-    m_more = rows.size() == kPage;
-    if (rows.isEmpty())
-        return;
-    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows << rows;
-    endInsertRows();
+    appendPage(rows);
 }
 
 int JournalModel::rowCount(const QModelIndex& parent) const {

@@ -50,6 +50,8 @@ Q_SIGNALS:
 
 private:
     void take(quint64 ticket, const QList<JournalEntry>& rows, const QString& error);
+    void showFirstPage(const QString& filter, QList<JournalEntry> rows);
+    void appendPage(const QList<JournalEntry>& rows);
     JournalSearch& search();
 
     std::function<Journal&()> m_journal;

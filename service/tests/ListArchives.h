@@ -12,8 +12,9 @@
 
 // Zip archives of the register's lists, made the way the tests and the
 // benchmark need them.
-inline QByteArray zipOf(const QList<QPair<QString, QByteArray>>& files) {
-    QByteArray out;
+
+// A zip writer appending what it writes to `out`.
+inline archive* zipWriterInto(QByteArray& out) {
     archive* zip = archive_write_new();
     archive_write_set_format_zip(zip);
     archive_write_set_bytes_in_last_block(zip, 1);
@@ -24,13 +25,24 @@ inline QByteArray zipOf(const QList<QPair<QString, QByteArray>>& files) {
             return la_ssize_t(size);
         },
         nullptr);
+    return zip;
+}
+
+// Starts a regular file of `size` bytes; the caller frees the entry after its data.
+inline archive_entry* writeEntryHeader(archive* zip, const QString& name, qint64 size) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.toUtf8().constData());
+    archive_entry_set_size(entry, size);
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_write_header(zip, entry);
+    return entry;
+}
+inline QByteArray zipOf(const QList<QPair<QString, QByteArray>>& files) {
+    QByteArray out;
+    archive* zip = zipWriterInto(out);
     for (const auto& [name, content] : files) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.toUtf8().constData());
-        archive_entry_set_size(entry, content.size());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(zip, entry);
+        archive_entry* entry = writeEntryHeader(zip, name, content.size());
         archive_write_data(zip, content.constData(), size_t(content.size()));
         archive_entry_free(entry);
     }
@@ -49,22 +61,8 @@ inline QByteArray zipOf(const QString& name, const QByteArray& content) {
 inline QByteArray zipStreamed(const QString& name, qint64 size,
                               const std::function<void(QByteArray&)>& next) {
     QByteArray out;
-    archive* zip = archive_write_new();
-    archive_write_set_format_zip(zip);
-    archive_write_set_bytes_in_last_block(zip, 1);
-    archive_write_open(
-        zip, &out, nullptr,
-        [](archive*, void* client, const void* buffer, size_t length) -> la_ssize_t {
-            static_cast<QByteArray*>(client)->append(static_cast<const char*>(buffer), qsizetype(length));
-            return la_ssize_t(length);
-        },
-        nullptr);
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.toUtf8().constData());
-    archive_entry_set_size(entry, size);
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_write_header(zip, entry);
+    archive* zip = zipWriterInto(out);
+    archive_entry* entry = writeEntryHeader(zip, name, size);
     QByteArray piece;
     for (qint64 written = 0; written < size;) {
         piece.clear();
