@@ -306,14 +306,20 @@ template <typename F> void inTransaction(const QString& connection, const QStrin
     }
 }
 
+// Resets a kept statement when its use ends, however it ends: a read left
+// open would hold the write-ahead log back and outlive the transaction.
+struct Finishing {
+    QSqlQuery& q;
+    ~Finishing() { q.finish(); }
+};
+
 // One statement run once for every id, in one transaction.
-void forEachId(const QString& connection, const QString& path, const QString& sql, const QList<qint64>& ids,
+void forEachId(const QString& connection, const QString& path, QSqlQuery& q, const QList<qint64>& ids,
                const QVariant& first = {}) {
     if (ids.isEmpty())
         return;
-    inTransaction(connection, path, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.prepare(sql);
+    inTransaction(connection, path, [&](QSqlDatabase&) {
+        const Finishing done{q};
         for (qint64 id : ids) {
             if (first.isValid())
                 q.addBindValue(first);
@@ -328,6 +334,18 @@ constexpr int kBusyStepMs = 250;
 constexpr int kDefaultBusySteps = 40;
 
 } // namespace
+
+QSqlQuery& Journal::statement(const QString& sql, bool write) const {
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end()) {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            fail(m_path, q.lastError(), write ? Access::Write : Access::Read);
+        found = m_statements.emplace(sql, q).first;
+    }
+    return found->second;
+}
 
 void Journal::close(const QString& connection) {
     {
@@ -384,6 +402,7 @@ Journal::Journal(const QString& path, int keepYears, SettingsStore& settings, Bu
             return 0;
         });
     } catch (...) {
+        m_statements.clear();
         close(m_connection);
         throw;
     }
@@ -391,6 +410,8 @@ Journal::Journal(const QString& path, int keepYears, SettingsStore& settings, Bu
 }
 
 Journal::~Journal() {
+    // The kept statements go first: a connection closes only without them.
+    m_statements.clear();
     close(m_connection);
     // Closed by its last connection, the journal is one file again; what it
     // is now is what the next opening need not check again. A journal found
@@ -640,8 +661,13 @@ void Journal::settle(SettingsStore& settings) {
 
 void Journal::removePrinting(const QList<qint64>& ids) {
     retrying(QStringLiteral("Zápis do deníku čeká."), [&] {
-        forEachId(m_connection, m_path,
-                  QStringLiteral("DELETE FROM vydana WHERE id = ? AND stav IN %1").arg(kPrintingStates), ids);
+        if (ids.isEmpty())
+            return 0;
+        forEachId(
+            m_connection, m_path,
+            statement(QStringLiteral("DELETE FROM vydana WHERE id = ? AND stav IN %1").arg(kPrintingStates),
+                      true),
+            ids);
         return 0;
     });
 }
@@ -657,12 +683,14 @@ void Journal::removeOlderThan(int years) {
 void Journal::add(QList<JournalEntry>& entries) {
     retrying(QStringLiteral("Tisk čeká na zápis vydaných čísel do deníku."), [&] {
         QList<qint64> ids;
-        inTransaction(m_connection, m_path, [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral(
-                "INSERT INTO vydana (cas, druh, oznaceni, kniha, cislo, rok, pozice, overujici, "
-                "zadatel, doklad, udaje, citac, citac_pred, citac_po, stav, puvodni, popis, hledani, "
-                "kniha_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QSqlQuery& q =
+            statement(QStringLiteral("INSERT INTO vydana (cas, druh, oznaceni, kniha, cislo, rok, pozice, "
+                                     "overujici, zadatel, doklad, udaje, citac, citac_pred, citac_po, stav, "
+                                     "puvodni, popis, hledani, kniha_text) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      true);
+        inTransaction(m_connection, m_path, [&](QSqlDatabase&) {
+            const Finishing done{q};
             for (const JournalEntry& e : std::as_const(entries)) {
                 q.addBindValue(e.time.toString(QLatin1String(kTimeFormat)));
                 q.addBindValue(QString::fromLatin1(kindCode(e.kind)));
@@ -700,7 +728,10 @@ void Journal::add(QList<JournalEntry>& entries) {
 
 void Journal::setState(const QList<qint64>& ids, JournalEntry::State state) {
     retrying(QStringLiteral("Zápis stavu tisku do deníku čeká."), [&] {
-        forEachId(m_connection, m_path, QStringLiteral("UPDATE vydana SET stav = ? WHERE id = ?"), ids,
+        if (ids.isEmpty())
+            return 0;
+        forEachId(m_connection, m_path,
+                  statement(QStringLiteral("UPDATE vydana SET stav = ? WHERE id = ?"), true), ids,
                   QString::fromLatin1(stateCode(state)));
         return 0;
     });
@@ -708,10 +739,9 @@ void Journal::setState(const QList<qint64>& ids, JournalEntry::State state) {
 
 QList<JournalEntry> Journal::select(const QString& where, const QVariantList& values, bool whole) const {
     return retrying(QStringLiteral("Čtení deníku čeká."), [&] {
-        QSqlQuery q(QSqlDatabase::database(m_connection));
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT %1 FROM vydana WHERE %2")
-                      .arg(QLatin1String(whole ? kColumns : kListedColumns), where));
+        QSqlQuery& q = statement(QStringLiteral("SELECT %1 FROM vydana WHERE %2")
+                                     .arg(QLatin1String(whole ? kColumns : kListedColumns), where));
+        const Finishing done{q};
         for (const QVariant& v : values)
             q.addBindValue(v);
         if (!q.exec())
@@ -740,15 +770,13 @@ Journal::Earlier Journal::earlierIssue(const QString& counter, int number, int y
         // Each question walks the (counter, year, number) index from one end
         // and stops at the first issued row, so its cost does not grow with
         // the sequence's length.
-        const QSqlDatabase db = QSqlDatabase::database(m_connection);
         const auto first = [&](const QString& order, const QVariantList& values) -> QVariant {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.prepare(
+            QSqlQuery& q = statement(
                 QStringLiteral("SELECT %1 FROM vydana WHERE citac = ?%2 AND +stav IN %3 ORDER BY %4 LIMIT 1")
                     .arg(order.section(u' ', 0, 0),
                          values.size() > 1 ? QStringLiteral(" AND rok = ?") : QString(), kIssuedStates,
                          order));
+            const Finishing done{q};
             for (const QVariant& v : values)
                 q.addBindValue(v);
             if (!q.exec())
@@ -776,12 +804,11 @@ Journal::Earlier Journal::earlierIssue(const QString& counter, int number, int y
 
 int Journal::nextUnissued(const QString& counter, int year, int from) const {
     return retrying(QStringLiteral("Čtení deníku čeká."), [&] {
-        QSqlQuery q(QSqlDatabase::database(m_connection));
-        q.setForwardOnly(true);
-        q.prepare(
+        QSqlQuery& q = statement(
             QStringLiteral("SELECT DISTINCT cislo FROM vydana WHERE citac = ? AND rok = ? AND cislo >= ? "
                            "AND stav IN %1 ORDER BY cislo")
                 .arg(kIssuedStates));
+        const Finishing done{q};
         q.addBindValue(counter);
         q.addBindValue(year);
         q.addBindValue(from);

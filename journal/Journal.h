@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 
 class Setting;
@@ -154,6 +156,11 @@ private:
     void settle(SettingsStore& settings);
     void removeOlderThan(int years);
     QList<JournalEntry> select(const QString& where, const QVariantList& values, bool whole = true) const;
+    // The statement of this connection with that text, prepared at its first
+    // use and kept until the connection closes: a print asks the same few
+    // questions for every number, and preparing costs more than answering.
+    // Its user calls finish() when done, so that no read stays open.
+    QSqlQuery& statement(const QString& sql, bool write = false) const;
     // Runs `work`, again while another program keeps the journal locked and
     // the wait is not given up.
     template <typename F> auto retrying(const QString& waiting, F&& work) const;
@@ -164,6 +171,8 @@ private:
     mutable bool m_retrying = false;
     bool m_opened = false;
     mutable bool m_damageSeen = false;
+    // A map: a statement in use stays where it is while others are added.
+    mutable std::map<QString, QSqlQuery> m_statements;
 };
 
 // The journal as CSV for a Czech spreadsheet: UTF-8 with a byte-order mark,

@@ -212,6 +212,7 @@ private Q_SLOTS:
     void secondRunningCopyIsCaught();
     void whatTheJournalKnows_data();
     void whatTheJournalKnows();
+    void answersFollowAnotherProgramsRows();
     void openingSettlesAnEndedProgram_data();
     void openingSettlesAnEndedProgram();
     void filterFindsRows_data();
@@ -670,6 +671,38 @@ void TestJournal::whatTheJournalKnows() {
     rows << row(number, year, JournalEntry::State::NotPrinted, QDateTime::currentDateTime());
     journal.add(rows);
     QCOMPARE(int(journal.earlierIssue(counterName(), number, year).knowledge), knowledge);
+}
+
+// Another copy of the program issues a number between two questions of
+// this one: the second answer knows it (no earlier question keeps this
+// copy reading the journal as it was).
+void TestJournal::answersFollowAnotherProgramsRows() {
+    SettingsStore s(DataDir::settingsFile());
+    Journal journal(DataDir::journalFile(), 10, s);
+    QList<JournalEntry> rows{row(20, 2026, JournalEntry::State::Printed, QDateTime::currentDateTime()),
+                             row(22, 2026, JournalEntry::State::Printed, QDateTime::currentDateTime())};
+    journal.add(rows);
+    QCOMPARE(int(journal.earlierIssue(counterName(), 21, 2026).knowledge),
+             int(Journal::Knowledge::NotIssued));
+    QCOMPARE(journal.nextUnissued(counterName(), 2026, 21), 21);
+    QVERIFY(!journal.entry(rows[1].id + 1));
+    {
+        SettingsStore elsewhere(DataDir::settingsFile());
+        Journal other(DataDir::journalFile(), 10, elsewhere);
+        QList<JournalEntry> more{row(21, 2026, JournalEntry::State::Printing, QDateTime::currentDateTime())};
+        other.add(more);
+        QCOMPARE(more[0].id, rows[1].id + 1);
+    }
+    const Journal::Earlier earlier = journal.earlierIssue(counterName(), 21, 2026);
+    QCOMPARE(int(earlier.knowledge), int(Journal::Knowledge::Issued));
+    QVERIFY(earlier.entry);
+    QCOMPARE(earlier.entry->designation, QStringLiteral("A/21/2026"));
+    QCOMPARE(journal.nextUnissued(counterName(), 2026, 21), 23);
+    QVERIFY(journal.entry(rows[1].id + 1));
+    // Its state set by this copy is what the next question reads.
+    journal.setState({rows[1].id + 1}, JournalEntry::State::NotPrinted);
+    QCOMPARE(int(journal.earlierIssue(counterName(), 21, 2026).knowledge),
+             int(Journal::Knowledge::NotIssued));
 }
 
 void TestJournal::openingSettlesAnEndedProgram_data() {
