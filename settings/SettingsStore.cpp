@@ -532,6 +532,11 @@ void SettingsStore::WriteString(const QString& section, const QString& key, cons
         return;
     }
     checkWritable(m_path);
+    // A value the file holds already needs neither the write nor the lock
+    // (taking it costs a flush to disk): the file as read now is what the
+    // write would leave, and whoever writes after it also would after the write.
+    if (leavesAsItIs(*fromFile(), section, key, value) && QFileInfo::exists(m_path))
+        return;
     const auto lock = lockFor(m_path);
     // As read now (the parse shared by the reads tells whether the file changed).
     const std::shared_ptr<const Parsed> file = fromFile();

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void ownerlessLockIsTakenOver_data();
     void ownerlessLockIsTakenOver();
     void twoProcessesNeverLoseAnUpdate();
+    void writingWhatTheFileHoldsTakesNoLock();
     void batchWritesOnceOrNotAtAll();
 
     void dataFolderFoundWhateverItsCase_data();
@@ -476,6 +478,45 @@ void TestSettings::twoProcessesNeverLoseAnUpdate() {
              QString::number(perProcess));
     QCOMPARE(store.ReadString(QStringLiteral("Hammer"), QStringLiteral("second"), QString()),
              QString::number(perProcess));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+}
+
+// Another program holds the lock: a write of what the file says already
+// is done without waiting for it; one that changes the file waits, also
+// after a hand edit that kept the file's size and time stamp.
+void TestSettings::writingWhatTheFileHoldsTakesNoLock() {
+    AppDataSandbox box;
+    const QString path = iniPath(box);
+    const QByteArray original("[App]\r\nVerze=7.41\r\n");
+    QVERIFY(writeBytes(path, original));
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-60);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    SettingsStore store(path);
+    QCOMPARE(store.ReadString(QStringLiteral("App"), QStringLiteral("Verze"), QString()),
+             QStringLiteral("7.41"));
+    {
+        QLockFile held(path + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
+        QElapsedTimer clock;
+        clock.start();
+        store.WriteString(QStringLiteral("app"), QStringLiteral("VERZE"), QStringLiteral("7.41"));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(readBytes(path), original);
+        QCOMPARE(QFileInfo(path).lastModified(), stamp);
+    }
+    // Edited by hand since the store read it, keeping its size and time stamp.
+    QVERIFY(writeBytes(path, "[App]\r\nVerze=7.40\r\n"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    store.WriteString(QStringLiteral("App"), QStringLiteral("Verze"), QStringLiteral("7.41"));
+    QCOMPARE(readBytes(path), original);
     QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
 }
 
