@@ -2,6 +2,10 @@
 
 #include "printing/DrawingSurface.h"
 
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
+
 class QPainter;
 
 // Draws on a QPainter that is already open on the printer, a PDF writer or an
@@ -21,7 +25,24 @@ public:
     int textHeight(const QString& text) const override;
     void drawImage(const QRect& target, const QImage& image) override;
 
+    // Shapes each text once per font and draws its glyphs again wherever it
+    // comes back: a sheet repeats the same clause on every label. For the
+    // PDF only (the print system's on Linux), where the glyphs land exactly
+    // where drawText would put them; other engines and struck-out text are
+    // drawn as text.
+    void shapeEachTextOnce();
+    bool shapesEachTextOnce() const { return m_shapeOnce; }
+
 private:
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        qreal baseline = 0; // of the runs' positions
+    };
+
     QPainter& m_painter;
     int m_printerDpi;
+    bool m_shapeOnce = false;
+    bool m_strikeOut = false;
+    QString m_fontKey;
+    QHash<QString, Shaped> m_shaped;
 };

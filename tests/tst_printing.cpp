@@ -9,11 +9,13 @@
 #include "settings/SettingsStore.h"
 #include "support/RecordingSurface.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <functional>
 #include <limits>
 
@@ -86,6 +88,60 @@ int longestInkRow(const QImage& image) {
     return best;
 }
 
+// The streams of a PDF (page contents, fonts, character maps), unpacked.
+QList<QByteArray> pdfStreams(const QByteArray& pdf) {
+    QList<QByteArray> streams;
+    for (qsizetype from = pdf.indexOf("stream\n"); from >= 0; from = pdf.indexOf("stream\n", from)) {
+        from += 7;
+        const qsizetype end = pdf.indexOf("endstream", from);
+        if (end < 0)
+            break;
+        QByteArray raw = pdf.mid(from, end - from);
+        if (raw.endsWith('\n'))
+            raw.chop(1);
+        QByteArray sized(4, '\0');
+        qToBigEndian(quint32(raw.size() * 8), sized.data());
+        const QByteArray unpacked = qUncompress(sized + raw);
+        streams << (unpacked.isEmpty() ? raw : unpacked);
+        from = end + 9;
+    }
+    return streams;
+}
+
+// A label's worth of text drawn twice, as a sheet draws it: two fonts, bold,
+// struck out, spaces at both ends, Czech letters.
+QByteArray pdfOfTwoLabels(bool shapeOnce, bool* shapedOnce) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setCreator(QStringLiteral("tst_printing"));
+        QPainter painter(&writer);
+        PainterSurface surface(painter);
+        if (shapeOnce)
+            surface.shapeEachTextOnce();
+        *shapedOnce = surface.shapesEachTextOnce();
+        for (const QPoint origin : {QPoint(120, 130), QPoint(2622, 1275)}) {
+            Pen pen(surface, origin.x(), origin.y());
+            pen.setFont("Arial", 7, true);
+            pen.printText(QStringLiteral("OVĚŘOVACÍ DOLOŽKA PRO VIDIMACI"));
+            pen.printEnter();
+            pen.setFont("Arial", 6);
+            pen.printText(QStringLiteral("Tento/tato "));
+            pen.setFont("Arial", 6, true);
+            pen.printText(QStringLiteral("úplný/á*"));
+            pen.setFont("Arial", 6, false, true);
+            pen.printText(QStringLiteral(" částečný/á opis* "));
+            pen.printEnter();
+            pen.setFont("Times New Roman", 9);
+            pen.printText(QStringLiteral("  obsahující 1 stran, Žluťoučký kůň  "));
+        }
+    }
+    return buffer.data();
+}
+
 struct Rendered {
     QImage image;
     int width = 0;
@@ -140,6 +196,7 @@ private Q_SLOTS:
     void painterDrawsBoldAndStrikeOut();
     void painterStretchesImages();
     void pdfCarriesTextWherePlaced();
+    void pdfOfTextShapedOnceIsTheSame();
 
 private:
     std::unique_ptr<AppDataSandbox> m_sandbox;
@@ -520,6 +577,31 @@ void TestPrinting::pdfCarriesTextWherePlaced() {
     // The break advanced by the height of the 7-point line, about 8 points.
     QVERIFY2(next.y() - heading.y() > 6.5 && next.y() - heading.y() < 10,
              qPrintable(QString::number(next.y() - heading.y())));
+}
+
+// Drawn on a PDF from glyphs shaped once per text, a sheet is the same PDF
+// as drawn text by text: the same glyphs at the same places, the same fonts.
+void TestPrinting::pdfOfTextShapedOnceIsTheSame() {
+    bool shapedOnce = true;
+    const QList<QByteArray> asText = pdfStreams(pdfOfTwoLabels(false, &shapedOnce));
+    QVERIFY(!shapedOnce);
+    const QList<QByteArray> asGlyphs = pdfStreams(pdfOfTwoLabels(true, &shapedOnce));
+    QVERIFY(shapedOnce);
+    QVERIFY(asText.size() >= 3); // the page and a font with its map at least
+    qsizetype glyphs = 0;
+    for (const QByteArray& stream : asText)
+        glyphs += stream.count(" Tj");
+    QVERIFY2(glyphs > 100, qPrintable(QString::number(glyphs)));
+    QCOMPARE(asGlyphs.size(), asText.size());
+    for (qsizetype i = 0; i < asText.size(); ++i)
+        QVERIFY2(asGlyphs[i] == asText[i], qPrintable(QStringLiteral("stream %1 differs").arg(i)));
+
+    // Elsewhere (the preview on the screen, an image) text is drawn as text.
+    QImage image = paperImage(100, 100, 600);
+    QPainter painter(&image);
+    PainterSurface surface(painter);
+    surface.shapeEachTextOnce();
+    QVERIFY(!surface.shapesEachTextOnce());
 }
 
 QTEST_MAIN(TestPrinting)

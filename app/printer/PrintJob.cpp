@@ -23,6 +23,7 @@ PrintJob::PrintJob(QPrinter& printer, int dpi, const QString& title) : m_printer
                 .arg(printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName()
                                                                       : printer.outputFileName()));
     m_surface = std::make_unique<PainterSurface>(m_painter);
+    m_surface->shapeEachTextOnce();
 }
 
 PrintJob::~PrintJob() {
