@@ -110,12 +110,12 @@ QList<QByteArray> pdfStreams(const QByteArray& pdf) {
 
 // A label's worth of text drawn twice, as a sheet draws it: two fonts, bold,
 // struck out, spaces at both ends, Czech letters.
-QByteArray pdfOfTwoLabels(bool shapeOnce, bool* shapedOnce) {
+QByteArray pdfOfTwoLabels(int dpi, bool shapeOnce, bool* shapedOnce) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
+        writer.setResolution(dpi);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setCreator(QStringLiteral("tst_printing"));
         QPainter painter(&writer);
@@ -137,6 +137,16 @@ QByteArray pdfOfTwoLabels(bool shapeOnce, bool* shapedOnce) {
             pen.printEnter();
             pen.setFont("Times New Roman", 9);
             pen.printText(QStringLiteral("  obsahující 1 stran, Žluťoučký kůň  "));
+            pen.printEnter();
+            // Struck out in the small size, as the states not chosen are.
+            pen.setFont("Arial", 5, false, true);
+            for (const char* line : {"ověřenou vidimovanou listinou*",
+                                     "listinou, která je výstupem z autorizované konverze dokumentů*",
+                                     "opisem nebo kopií pořízenou ze spisu*",
+                                     "stejnopisem písemného vyhotovení rozhodnutí nebo výroku rozhodnutí*"}) {
+                pen.printText(QString::fromUtf8(line));
+                pen.printEnter();
+            }
         }
     }
     return buffer.data();
@@ -196,6 +206,7 @@ private Q_SLOTS:
     void painterDrawsBoldAndStrikeOut();
     void painterStretchesImages();
     void pdfCarriesTextWherePlaced();
+    void pdfOfTextShapedOnceIsTheSame_data();
     void pdfOfTextShapedOnceIsTheSame();
 
 private:
@@ -579,13 +590,21 @@ void TestPrinting::pdfCarriesTextWherePlaced() {
              qPrintable(QString::number(next.y() - heading.y())));
 }
 
+void TestPrinting::pdfOfTextShapedOnceIsTheSame_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("300 dpi") << 300;
+    QTest::newRow("600 dpi") << 600;
+}
+
 // Drawn on a PDF from glyphs shaped once per text, a sheet is the same PDF
-// as drawn text by text: the same glyphs at the same places, the same fonts.
+// as drawn text by text: the same glyphs at the same places, the same fonts,
+// the same strike-out lines.
 void TestPrinting::pdfOfTextShapedOnceIsTheSame() {
+    QFETCH(int, dpi);
     bool shapedOnce = true;
-    const QList<QByteArray> asText = pdfStreams(pdfOfTwoLabels(false, &shapedOnce));
+    const QList<QByteArray> asText = pdfStreams(pdfOfTwoLabels(dpi, false, &shapedOnce));
     QVERIFY(!shapedOnce);
-    const QList<QByteArray> asGlyphs = pdfStreams(pdfOfTwoLabels(true, &shapedOnce));
+    const QList<QByteArray> asGlyphs = pdfStreams(pdfOfTwoLabels(dpi, true, &shapedOnce));
     QVERIFY(shapedOnce);
     QVERIFY(asText.size() >= 3); // the page and a font with its map at least
     qsizetype glyphs = 0;
