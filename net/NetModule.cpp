@@ -61,13 +61,10 @@ Factory factoryFor(const QString& path, QString* error) {
         loaded.error = QStringLiteral("%1 not found").arg(path);
     } else {
         QLibrary library(path); // stays loaded after the object goes
-        if (!library.load()) {
+        if (library.load())
+            loaded.factory = reinterpret_cast<Factory>(library.resolve(kHttpGetFactoryName));
+        if (!loaded.factory)
             loaded.error = library.errorString();
-        } else if (auto factory = reinterpret_cast<Factory>(library.resolve(kHttpGetFactoryName))) {
-            loaded.factory = factory;
-        } else {
-            loaded.error = library.errorString();
-        }
     }
     if (!loaded.factory)
         qWarning("The network module cannot be loaded, so the program works offline: %s",
