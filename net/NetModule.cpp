@@ -104,13 +104,14 @@ void setPath(const QString& path) {
 std::unique_ptr<HttpGet> createHttpGet() {
     QString error;
 #ifdef LORVENA_NET_STATIC
-    const Factory factory = &lorvena_net_create_http_get;
+    HttpGet* client = lorvena_net_create_http_get(kHttpGetInterfaceVersion);
 #else
     const Factory factory = factoryFor(path(), &error);
+    HttpGet* client = factory ? factory(kHttpGetInterfaceVersion) : nullptr;
 #endif
-    if (factory) {
-        if (HttpGet* client = factory(kHttpGetInterfaceVersion))
-            return std::unique_ptr<HttpGet>(client);
+    if (client)
+        return std::unique_ptr<HttpGet>(client);
+    if (error.isEmpty()) {
         error = QStringLiteral("the network module was built for another version of the program");
         qWarning("%s", qPrintable(error));
     }
