@@ -55,6 +55,7 @@ void row(const QString& what, const QString& now, const QString& reference, doub
 struct Program {
     QString label;
     QString path;
+    QStringList arguments = {};
 };
 
 struct Start {
@@ -84,7 +85,7 @@ std::optional<Start> startOnce(const Program& program, const Run& run) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setProcessEnvironment(environmentFor(run, out));
-    p.start(program.path, {});
+    p.start(program.path, program.arguments);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -109,8 +110,9 @@ std::optional<double> instructions(const Program& program, const Run& run) {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setProcessEnvironment(environmentFor(run, run.scratch + QStringLiteral("/callgrind-first-paint.txt")));
-    p.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + counts,
-                       program.path});
+    p.start(valgrind, QStringList{QStringLiteral("--tool=callgrind"),
+                                  QStringLiteral("--callgrind-out-file=") + counts, program.path} +
+                          program.arguments);
     if (!p.waitForFinished(600000)) {
         p.kill();
         p.waitForFinished();
@@ -251,6 +253,10 @@ int main(int argc, char** argv) {
     age(store.path());
 
     compare(QStringLiteral("normal start"), program, bare, run, true);
+    // Not a target, but where the floor lies: the same bare window showing one
+    // line of text pays for setting up the fonts, as every window with text does.
+    const Program withText{QStringLiteral("bare window with text"), bare.path, {QStringLiteral("--text")}};
+    compare(QStringLiteral("bare window with one line of text"), withText, bare, run, true);
 
     const QString clauses = DataDir::savedClausesFile();
     if (!writeFile(clauses, savedClauseLines(100000)) || !age(clauses))
