@@ -120,7 +120,7 @@ test)
     (cd build && ctest --output-on-failure -j "$jobs")
     # Static analysis of the production sources (.clang-tidy); any finding fails the run.
     run-clang-tidy -quiet -p build -j "$jobs" \
-        "^$(pwd)/((base|settings|logo|printing|clauses|journal|applicant|book|site|service)/[^/]+|app/([^/]+/)?[^/]+)\.cpp\$" \
+        "^$(pwd)/((base|settings|logo|printing|clauses|journal|applicant|book|site|net|netmodule|service)/[^/]+|app/([^/]+/)?[^/]+)\.cpp\$" \
         >build/clang-tidy.log 2>&1 || { grep -A4 'error:' build/clang-tidy.log; exit 1; }
     make_packages build
     sh packaging/check-packages.sh dist

@@ -6,11 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+class HttpGet;
 
 // How an answer shows on the document-number field.
 struct DocumentCheckDisplay {
@@ -87,23 +86,16 @@ public:
     // earlier check still under way is dropped.
     bool start(int documentKind, const QString& number, const QString& series);
     void cancel();
-    bool isRunning() const { return m_reply != nullptr; }
+    bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
     void finished(const DocumentCheckResult& result);
 
 private:
-    void onReplyFinished(QNetworkReply* reply, quint64 generation);
-    void cutOffWhenOversized(QNetworkReply* reply);
-
     QString m_base;
     int m_timeoutMs = kDefaultTimeoutMs;
-    QNetworkAccessManager* m_manager = nullptr;
-    QTimer* m_timer;
-    QNetworkReply* m_reply = nullptr; // the one check under way
-    quint64 m_generation = 0;
-    bool m_timedOut = false;
-    bool m_oversized = false;
+    std::unique_ptr<HttpGet> m_http; // made at the first check, which loads the network code
+    bool m_running = false;
 };
 
 Q_DECLARE_METATYPE(DocumentCheckResult)

@@ -7,9 +7,12 @@
 #     each other are the shortest circle);
 #   - every source file of the desktop program lies in a folder of a layer;
 #   - the web service includes nothing of the desktop program.
-set(LORVENA_CORE_FOLDERS base settings logo printing clauses journal applicant book site)
+set(LORVENA_CORE_FOLDERS base settings logo printing clauses journal applicant book site net)
 set(LORVENA_UI_FOLDERS app/main app/settings app/about app/book app/journal app/preview app/printer
     app/widgets)
+# The network module: loaded by the program, so it sees only the interface
+# in net/ (a symbol of the program would not be there to bind).
+set(LORVENA_MODULE_FOLDERS netmodule)
 # Folders that are neither layer: they may include any of the above.
 set(LORVENA_OTHER_FOLDERS tests bench service packaging)
 
@@ -20,7 +23,7 @@ endfunction()
 
 function(lorvena_check_layers)
     set(problems)
-    set(folders ${LORVENA_CORE_FOLDERS} ${LORVENA_UI_FOLDERS} app)
+    set(folders ${LORVENA_CORE_FOLDERS} ${LORVENA_UI_FOLDERS} ${LORVENA_MODULE_FOLDERS} app)
 
     # Source files outside every known folder would silently not be built.
     file(GLOB_RECURSE all_sources RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/*.cpp)
@@ -49,6 +52,14 @@ function(lorvena_check_layers)
                 if(folder IN_LIST LORVENA_CORE_FOLDERS AND target MATCHES "^app(/|$)")
                     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
                     list(APPEND problems "${rel}: the core includes a window folder (${line})")
+                endif()
+                if(folder IN_LIST LORVENA_MODULE_FOLDERS AND NOT target STREQUAL "net")
+                    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
+                    list(APPEND problems "${rel}: the network module includes the program (${line})")
+                endif()
+                if(target IN_LIST LORVENA_MODULE_FOLDERS)
+                    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
+                    list(APPEND problems "${rel}: the network module is reached only through net/ (${line})")
                 endif()
                 list(APPEND edges "${folder}>${target}")
             endforeach()

@@ -87,11 +87,23 @@ icon_sizes() {
     done
 }
 check "the icon PNGs have their sizes" icon_sizes
+# The network code is a module the program loads from one fixed path at its
+# first request; the program itself must not pull in the network libraries.
+net_module=$(dpkg-deb -c "$program_deb" | awk '{print $6}' | sed 's|^\./|/|' | grep '/lorvena/lorvena-net\.so$' || true)
+net_module_in_place() {
+    [ -n "$net_module" ] || { echo "no lorvena-net.so in the package"; return 1; }
+    strings -el "$root/usr/bin/lorvena" | grep -qxF "$net_module" ||
+        { echo "the program does not look for its module at $net_module"; return 1; }
+    dpkg-deb -f "$program_deb" Depends | grep -q 'libqt6network6' || { echo "no dependency on Qt Network"; return 1; }
+}
+check "lorvena holds its network module where the program looks for it" net_module_in_place
 resolved() {
-    ldd "$root/usr/bin/lorvena" "$root/usr/bin/lorvena-service" >"$work/ldd" || return 1
+    ldd "$root/usr/bin/lorvena" "$root/usr/bin/lorvena-service" "$root$net_module" >"$work/ldd" || return 1
     ! grep "not found" "$work/ldd"
 }
 check "every library of the programs is found" resolved
+program_offline() { ! ldd "$root/usr/bin/lorvena" | grep libQt6Network; }
+check "the program starts without the network libraries" program_offline
 # Qt loads the journal's SQLite driver as a plugin, which no library lookup sees.
 sqlite_driver() { dpkg-deb -f "$program_deb" Depends | grep -q 'libqt6sql6-sqlite'; }
 check "lorvena depends on the SQLite driver of its journal" sqlite_driver

@@ -1,14 +1,12 @@
 #include "site/ManualOpener.h"
 
+#include "net/NetModule.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -20,24 +18,16 @@ namespace {
 constexpr int kDefaultTimeoutMs = 2500;
 const char kManualFile[] = "lorvena-manual.md";
 
-// The site is asked through the proxy the system is set up with, as the browser will.
-class SystemProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        return systemProxyForQuery(query);
-    }
-};
-
 } // namespace
 
 ManualOpener::ManualOpener(QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_timer(new QTimer(this)),
-      m_candidates(defaultCopyCandidates()) {
-    m_network->setProxyFactory(new SystemProxyFactory);
+    : QObject(parent), m_timer(new QTimer(this)), m_candidates(defaultCopyCandidates()) {
     m_timer->setSingleShot(true);
     m_timer->setInterval(kDefaultTimeoutMs);
     connect(m_timer, &QTimer::timeout, this, [this] { decide(false); });
 }
+
+ManualOpener::~ManualOpener() = default;
 
 void ManualOpener::setTimeout(int milliseconds) {
     m_timer->setInterval(milliseconds);
@@ -58,41 +48,30 @@ QStringList ManualOpener::defaultCopyCandidates() {
 }
 
 void ManualOpener::open(const QUrl& siteManual) {
-    if (m_reply)
+    if (m_asking)
         return;
     m_site = siteManual;
-    QNetworkRequest request(siteManual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Only whether the site serves the manual matters; the body is left to the browser.
-    m_reply = m_network->get(request);
-    QNetworkReply* reply = m_reply;
-    auto answered = [this, reply] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        decide(status.toInt() >= 200 && status.toInt() < 400);
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, answered);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, answered] {
-        if (m_reply != reply)
-            return;
-        if (reply->error() != QNetworkReply::NoError &&
-            !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            decide(false);
-        else
-            answered();
+    // Only whether the site serves the manual matters; the body is left to the
+    // browser. The site is asked through the system's proxy, as the browser will.
+    HttpGetRequest request;
+    request.url = siteManual;
+    request.redirects = HttpGetRequest::Redirects::NoLessSafe;
+    request.statusSuffices = true;
+    if (!m_http)
+        m_http = NetModule::createHttpGet();
+    m_asking = true;
+    m_http->get(request, [this](const HttpGetResult& answer) {
+        decide(answer.kind != HttpGetResult::Kind::Failure && answer.status >= 200 && answer.status < 400);
     });
     m_timer->start();
 }
 
 void ManualOpener::decide(bool siteAnswers) {
-    if (!m_reply)
+    if (!m_asking)
         return;
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
+    m_asking = false;
     m_timer->stop();
-    reply->abort();
-    reply->deleteLater();
+    m_http->cancel();
     QUrl address = siteAnswers ? m_site : localCopy();
     // Without a copy of its own the program still hands over the site's
     // address: the browser then says what is wrong with the connection.

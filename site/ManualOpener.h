@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpGet;
 class QTimer;
 
 // Opens the manual: the one on the maker's site when the site answers, else
@@ -17,6 +16,7 @@ class ManualOpener : public QObject {
     Q_OBJECT
 public:
     explicit ManualOpener(QObject* parent = nullptr);
+    ~ManualOpener() override;
 
     // How long the site may take to answer before the own copy is opened.
     void setTimeout(int milliseconds);
@@ -40,9 +40,9 @@ private:
     void decide(bool siteAnswers);
     QUrl localCopy() const;
 
-    QNetworkAccessManager* m_network;
+    std::unique_ptr<HttpGet> m_http; // made at the first opening, which loads the network code
     QTimer* m_timer;
-    QPointer<QNetworkReply> m_reply;
+    bool m_asking = false;
     QUrl m_site;
     QStringList m_candidates;
 };
