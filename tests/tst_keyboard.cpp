@@ -2,6 +2,7 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "UiSupport.h"
+#include "support/UrlCatcher.h"
 
 #include "app/about/about.h"
 #include "app/settings/settings.h"
@@ -90,14 +91,6 @@ void whenModal(QDialog* dialog, std::function<void()> driver) {
     whenReady(
         dialog, [dialog] { return QApplication::activeModalWidget() == dialog; }, std::move(driver));
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
 
 // The Alt letters of the captions among `buttons` and `extra`, each with the
 // captions that use it.
@@ -284,14 +277,10 @@ void TestKeyboard::mainWindowCommands() {
 
     // F1 opens the manual at the address of "Manuál k programu" while the site answers.
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
     press(Qt::Key_F1);
     QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl(site.base() + "/files/lorvena-manual.pdf")});
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 void TestKeyboard::printBookLabelAndSettingsByKeyboard() {

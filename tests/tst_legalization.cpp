@@ -1,6 +1,7 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "UiSupport.h"
+#include "support/UrlCatcher.h"
 
 #include "app/book/book.h"
 #include "applicant/SavedClauses.h"
@@ -48,14 +49,6 @@ void type(TForm1& f, const QString& text) {
 QColor edit4Colour(TForm1& f) {
     return child<QLineEdit>(f, "Edit4")->palette().color(QPalette::Base);
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
 
 } // namespace
 
@@ -300,9 +293,7 @@ void TestLegalization::networkDownOffersRetryAndInfo() {
     QCOMPARE(f->documentCheckState, QStringLiteral("?"));
     QCOMPARE(edit4Colour(*f), windowColour());
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     QTest::mouseClick(child<QPushButton>(f, "Button8"), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(catcher.urls,
              QList<QUrl>{
                  QUrl(QStringLiteral("http://127.0.0.1:%1/overeni-dokladu/vysledek-overeni/?number=99&type=0")

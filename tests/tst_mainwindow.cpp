@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
+#include "support/UrlCatcher.h"
 
 #include "app/about/about.h"
 #include "app/book/book.h"
@@ -41,14 +42,6 @@ QList<int> markedPositions(TForm1& f) {
             out << n;
     return out;
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
 
 } // namespace
 
@@ -466,22 +459,19 @@ void TestMainWindow::aboutBoxAndHelpLinks() {
     writeSettings({"[Web]", "Server=pomoc.example.cz"});
     qputenv("XDG_CACHE_HOME", QFile::encodeName(box.root()));
     auto f = createWindows();
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    child<QAction>(f.get(), "Webovstrnkysnpovdou1")->trigger();
-    child<QAction>(f.get(), "Sthnoutnejnovjverziprogramu1")->trigger();
-    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl("https://pomoc.example.cz/casto-kladene-dotazy/"),
-                                        QUrl("http://pomoc.example.cz/download/")}));
-    // The manual's site cannot be reached here: the program's own copy opens.
-    catcher.urls.clear();
-    child<QAction>(f.get(), "Manulkprogramu1")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 1, 10000);
-    QVERIFY2(catcher.urls.first().isLocalFile(), qPrintable(catcher.urls.first().toString()));
-    QVERIFY(readBytes(catcher.urls.first().toLocalFile()).contains("manuál k programu"));
-    for (const char* scheme : {"https", "http", "file"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    {
+        UrlCatcher catcher;
+        child<QAction>(f.get(), "Webovstrnkysnpovdou1")->trigger();
+        child<QAction>(f.get(), "Sthnoutnejnovjverziprogramu1")->trigger();
+        QCOMPARE(catcher.urls, (QList<QUrl>{QUrl("https://pomoc.example.cz/casto-kladene-dotazy/"),
+                                            QUrl("http://pomoc.example.cz/download/")}));
+        // The manual's site cannot be reached here: the program's own copy opens.
+        catcher.urls.clear();
+        child<QAction>(f.get(), "Manulkprogramu1")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 1, 10000);
+        QVERIFY2(catcher.urls.first().isLocalFile(), qPrintable(catcher.urls.first().toString()));
+        QVERIFY(readBytes(catcher.urls.first().toLocalFile()).contains("manuál k programu"));
+    }
 
     f->show();
     f->move(-300, 50);

@@ -2,6 +2,7 @@
 // when the site cannot be reached.
 #include "StandInService.h"
 #include "TestSupport.h"
+#include "support/UrlCatcher.h"
 
 #include "site/ManualOpener.h"
 
@@ -12,14 +13,6 @@
 #include <QTcpServer>
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
 
 // An address on the loopback interface where nothing listens.
 QString closedPortBase() {
@@ -36,7 +29,6 @@ class TestManual : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void siteOrOwnCopy_data();
     void siteOrOwnCopy();
     void ownCopyAsPage();
@@ -50,13 +42,6 @@ void TestManual::initTestCase() {
     QVERIFY(m_dir.isValid());
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache")));
     QVERIFY(writeBytes(m_dir.filePath("lorvena-manual.md"), "# Lorvena – manuál\n\nKlávesa **F1**.\n"));
-    for (const char* scheme : {"http", "https", "file"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_catcher, "open");
-}
-
-void TestManual::cleanupTestCase() {
-    for (const char* scheme : {"http", "https", "file"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 void TestManual::siteOrOwnCopy_data() {

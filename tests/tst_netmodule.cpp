@@ -3,6 +3,7 @@
 // module that cannot be loaded must leave the program working offline.
 #include "StandInService.h"
 #include "TestSupport.h"
+#include "support/UrlCatcher.h"
 
 #include "applicant/DocumentCheck.h"
 #include "net/NetModule.h"
@@ -15,23 +16,12 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
-namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
-
-} // namespace
+namespace {} // namespace
 
 class TestNetModule : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void cleanup();
 
     void programLoadsNoNetworkLibrary();
@@ -51,13 +41,6 @@ void TestNetModule::initTestCase() {
     QVERIFY(m_dir.isValid());
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache")));
     QVERIFY(writeBytes(m_dir.filePath("lorvena-manual.md"), "# Lorvena – manuál\n\nKlávesa **F1**.\n"));
-    for (const char* scheme : {"http", "https", "file"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_catcher, "open");
-}
-
-void TestNetModule::cleanupTestCase() {
-    for (const char* scheme : {"http", "https", "file"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 void TestNetModule::cleanup() {
