@@ -306,6 +306,18 @@ template <typename F> void inTransaction(const QString& connection, const QStrin
     }
 }
 
+// Runs a prepared, bound query and reads its rows.
+QList<JournalEntry> entriesFrom(QSqlQuery& q, const QString& path) {
+    if (!q.exec())
+        fail(path, q.lastError(), Access::Read);
+    QList<JournalEntry> result;
+    while (q.next())
+        result << entryOf(q);
+    if (q.lastError().isValid())
+        fail(path, q.lastError(), Access::Read);
+    return result;
+}
+
 // Resets a kept statement when its use ends, however it ends: a read left
 // open would hold the write-ahead log back and outlive the transaction.
 struct Finishing {
@@ -744,14 +756,7 @@ QList<JournalEntry> Journal::select(const QString& where, const QVariantList& va
         const Finishing done{q};
         for (const QVariant& v : values)
             q.addBindValue(v);
-        if (!q.exec())
-            fail(m_path, q.lastError(), Access::Read);
-        QList<JournalEntry> result;
-        while (q.next())
-            result << entryOf(q);
-        if (q.lastError().isValid())
-            fail(m_path, q.lastError(), Access::Read);
-        return result;
+        return entriesFrom(q, m_path);
     });
 }
 
@@ -960,14 +965,7 @@ QList<JournalEntry> Journal::entries(const QString& connection, const QString& p
     }
     q.addBindValue(limit);
     q.addBindValue(offset);
-    if (!q.exec())
-        fail(path, q.lastError(), Access::Read);
-    QList<JournalEntry> result;
-    while (q.next())
-        result << entryOf(q);
-    if (q.lastError().isValid())
-        fail(path, q.lastError(), Access::Read);
-    return result;
+    return entriesFrom(q, path);
 }
 
 QStringList journalRemarks(const Journal& journal, const SettingsStore& settings) {
